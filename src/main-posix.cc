@@ -1,0 +1,10 @@
+#include <signal.h>
+
+#include "driver.h"
+
+int main(int argc, char **argv) {
+  // A reader that goes away early must not end the scan of later paths or
+  // change the exit status; the failed writes are ignored instead.
+  signal(SIGPIPE, SIG_IGN);
+  return run_driver(argc, argv);
+}

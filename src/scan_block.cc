@@ -1,0 +1,95 @@
+#include "scan_block.h"
+
+#include <string.h>
+
+#include "search.h"
+
+static void sink_flush(Sink *sink) {
+  // A failed write is ignored: the scan goes on and the status stays 0.
+  if (sink->used > 0)
+    fwrite(sink->buf, 1, sink->used, sink->out);
+  sink->used = 0;
+}
+
+static void sink_write(Sink *sink, const unsigned char *p, size_t n) {
+  if (n > kSinkSize - sink->used) {
+    sink_flush(sink);
+    if (n >= kSinkSize) {  // a long text goes out without a copy
+      fwrite(p, 1, n, sink->out);
+      return;
+    }
+  }
+  memcpy(sink->buf + sink->used, p, n);
+  sink->used += n;
+}
+
+static void sink_put(Sink *sink, unsigned char c) {
+  if (sink->used == kSinkSize)
+    sink_flush(sink);
+  sink->buf[sink->used++] = c;
+}
+
+// One step of the state table for a byte read while searching or part way
+// through a marker. A byte that breaks a partial marker is looked at again
+// as a possible first marker byte.
+static ScanState step_marker(ScanState state, unsigned char c) {
+  if (c == kMarker[state])
+    return static_cast<ScanState>(state + 1);
+  return c == kMarker[0] ? kSeenAt : kSearching;
+}
+
+ScanState scan_block(ScanState state, const unsigned char *p,
+                     const unsigned char *end, Sink *sink) {
+  while (p < end) {
+    switch (state) {
+    case kSearching: {
+      const unsigned char *m = find_marker(p, end);
+      if (m == end) {
+        // No whole marker here; the last few bytes may begin one that the
+        // next block completes.
+        const unsigned char *q = static_cast<size_t>(end - p) > kMarkerSize - 1
+                                     ? end - (kMarkerSize - 1)
+                                     : p;
+        for (; q < end; q++)
+          state = step_marker(state, *q);
+        return state;
+      }
+      sink_put(sink, '\t');
+      p = m + kMarkerSize;
+      state = kCopying;
+      break;
+    }
+    case kSeenAt:
+    case kSeenAtParen:
+    case kSeenAtParenHash:
+      // Only reached at the start of a block, with a marker begun in the
+      // one before.
+      if (*p == kMarker[state]) {
+        state = static_cast<ScanState>(state + 1);
+        if (state == kCopying)
+          sink_put(sink, '\t');
+        p++;
+      } else {
+        state = kSearching;  // and look at this byte again
+      }
+      break;
+    case kCopying: {
+      const unsigned char *t = find_terminator(p, end);
+      sink_write(sink, p, static_cast<size_t>(t - p));
+      if (t == end)
+        return kCopying;
+      sink_put(sink, '\n');
+      p = t + 1;
+      state = kSearching;
+      break;
+    }
+    }
+  }
+  return state;
+}
+
+void scan_finish(ScanState state, Sink *sink) {
+  if (state == kCopying)
+    sink_put(sink, '\n');
+  sink_flush(sink);
+}

@@ -1,0 +1,197 @@
+#!/bin/bash
+# End-to-end cases: run the built program and compare its standard output,
+# standard error and exit status byte for byte.
+#
+#   e2e.sh PROGRAM [CASE...]    (no CASE: every case but the slow ones)
+#
+# IDSCAN_LAUNCHER runs the program through an emulator (wine64); IDSCAN_EOL=crlf
+# expects Windows line ends; IDSCAN_PLATFORM=windows skips POSIX-only cases and
+# runs the Windows-only ones.
+set -u
+export LC_ALL=C
+
+prog=$(realpath "$1")
+shift
+launcher=${IDSCAN_LAUNCHER:-}
+eol=${IDSCAN_EOL:-lf}
+platform=${IDSCAN_PLATFORM:-posix}
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# Runs the program with the given arguments from the case's folder.
+run() {
+  $launcher "$prog" "$@" >out 2>err
+  echo $? >status
+}
+
+# Writes printf FORMAT with each line end as the platform writes it.
+render() {
+  if [ "$eol" = crlf ]; then
+    printf "$1" | sed 's/$/\r/'
+  else
+    printf "$1"
+  fi
+}
+
+# Compares the last run with the expected standard output and standard
+# error (printf formats); the status must be 0.
+check() {
+  render "$1" >want_out
+  render "$2" >want_err
+  local ok=1
+  cmp -s out want_out || { ok=0; echo "  stdout differs:"; od -c out | head -5; echo "  wanted:"; od -c want_out | head -5; }
+  cmp -s err want_err || { ok=0; echo "  stderr differs:"; od -c err | head -5; echo "  wanted:"; od -c want_err | head -5; }
+  [ "$(cat status)" = 0 ] || { ok=0; echo "  status $(cat status)"; }
+  [ $ok = 1 ] || failures=$((failures + 1))
+  return 0
+}
+
+mk() { printf "$2" >"$1"; }
+
+case_no_arguments() {
+  run
+  check "" ""
+}
+
+case_missing_then_readable() {
+  mk sample.bin 'x@(#)abc\ndef'
+  run missing.bin sample.bin
+  check '\tabc\n' 'could not open missing.bin\n'
+}
+
+case_empty_string_argument() {
+  run ""
+  check "" 'could not open \n'
+}
+
+case_option_like_arguments_are_paths() {
+  mk -- '@(#)dashdash\n'
+  run -h -- - --help
+  check '\tdashdash\n' 'could not open -h\ncould not open -\ncould not open --help\n'
+}
+
+case_directory() {
+  mkdir d
+  mk f '@(#)f\n'
+  run d f
+  check '\tf\n' 'could not open d\n'
+}
+
+case_same_path_twice() {
+  mk a '@(#)one\0@(#)two'
+  run a a
+  check '\tone\n\ttwo\n\tone\n\ttwo\n' ""
+}
+
+case_files_run_together() {
+  mk a 'x@('
+  mk b '#)y\n@(#)b1'
+  mk c 'nothing here'
+  mk d '@(#)d1\r\n'
+  run a b c d
+  check '\tb1\n\td1\n' ""
+}
+
+case_unexpanded_wildcard() {
+  mk a.bin '@(#)a\n'
+  run '*.bin' a.bin
+  check '\ta\n' 'could not open *.bin\n'
+}
+
+case_percent_in_paths() {
+  mk '100%s%n.bin' '@(#)pct\n'
+  run '%s%n%d%x' '100%s%n.bin'
+  check '\tpct\n' 'could not open %%s%%n%%d%%x\n'
+}
+
+case_bytes_pass_unchanged() {
+  mk raw '@(#)\377\376\001z\032q\t"b>c\\d\n@(#)\200'
+  run raw
+  check '\t\377\376\001z\032q\t"b>c\\d\n\t\200\n' ""
+}
+
+case_text_at_end_of_file() {
+  mk t 'junk@(#)'
+  mk u '@(#)last words'
+  run t u
+  check '\t\n\tlast words\n' ""
+}
+
+case_fifo() {
+  mkfifo pipe
+  printf 'a@(#)from a fifo\nb' >pipe &
+  run pipe
+  wait
+  check '\tfrom a fifo\n' ""
+}
+
+case_stdin_and_devices() {
+  printf '@(#)via stdin\n' | $launcher "$prog" /dev/stdin /dev/null >out 2>err
+  echo $? >status
+  check '\tvia stdin\n' ""
+}
+
+case_output_on_dev_full() {
+  mk f '@(#)lost\n'
+  $launcher "$prog" f missing f >/dev/full 2>err
+  echo $? >status
+  : >out
+  check "" 'could not open missing\n'
+}
+
+case_output_closed() {
+  mk f '@(#)lost\n'
+  $launcher "$prog" f missing f >&- 2>err
+  echo $? >status
+  : >out
+  check "" 'could not open missing\n'
+}
+
+case_reader_goes_away() {
+  # Far more output than a pipe holds, read by a reader that stops at once.
+  for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done >big
+  for i in 1 2 3 4 5 6 7 8; do cat big; done >bigger
+  $launcher "$prog" bigger bigger missing 2>err | head -c 1 >/dev/null
+  echo "${PIPESTATUS[0]}" >status
+  : >out
+  check "" 'could not open missing\n'
+}
+
+# Slow: a sparse file past 4 GiB, with a marker across the 4 GiB line and one
+# at the very end.
+case_slow_past_4gib() {
+  local four=$((4 * 1024 * 1024 * 1024))
+  printf 'x@(' | dd of=big bs=1 seek=$((four - 3)) conv=notrunc status=none
+  printf '#)mid\n' | dd of=big bs=1 seek=$four conv=notrunc status=none
+  printf '@(#)end' | dd of=big bs=1 seek=$((four + 1024 * 1024 * 1024)) conv=notrunc status=none
+  run big
+  check '\tmid\n\tend\n' ""
+}
+
+posix_only="case_fifo case_stdin_and_devices case_output_on_dev_full case_output_closed case_reader_goes_away"
+
+if [ $# -gt 0 ]; then
+  cases=("$@")
+else
+  mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v '^case_slow_')
+fi
+[ -f "$here/e2e-windows.sh" ] && [ "$platform" = windows ] && . "$here/e2e-windows.sh"
+
+for c in "${cases[@]}"; do
+  c=case_${c#case_}
+  if [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; then
+    echo "skip $c"
+    continue
+  fi
+  before=$failures
+  mkdir "$work/$c" && cd "$work/$c" || exit 1
+  "$c"
+  cd "$work" || exit 1
+  if [ $failures = "$before" ]; then echo "ok   $c"; else echo "FAIL $c"; fi
+done
+
+echo "$failures failed"
+[ $failures = 0 ]

@@ -1,0 +1,179 @@
+#include "scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference_scanner.h"
+#include "scan_block.h"
+
+namespace {
+
+using std::string;
+
+string read_all(FILE *f) {
+  string s;
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    s.append(buf, n);
+  return s;
+}
+
+// Runs scan_stream over `input` held in a real file, as the driver would.
+string scan_file(const string &input) {
+  FILE *in = tmpfile();
+  FILE *out = tmpfile();
+  fwrite(input.data(), 1, input.size(), in);
+  rewind(in);
+  scan_stream(in, out);
+  string result = read_all(out);
+  fclose(in);
+  fclose(out);
+  return result;
+}
+
+// Runs the block scanner over `input` cut into blocks at `cuts`.
+string scan_cut(const string &input, const std::vector<size_t> &cuts) {
+  static Sink sink;
+  sink.out = tmpfile();
+  sink.used = 0;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(input.data());
+  ScanState state = kSearching;
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    state = scan_block(state, bytes + from, bytes + cut, &sink);
+    from = cut;
+  }
+  state = scan_block(state, bytes + from, bytes + input.size(), &sink);
+  scan_finish(state, &sink);
+  string result = read_all(sink.out);
+  fclose(sink.out);
+  return result;
+}
+
+string S(const char *s, size_t n) { return string(s, n); }
+
+struct Case {
+  string input;
+  string output;
+};
+
+// The behaviour a user sees, one row per rule of the state table.
+const std::vector<Case> kCases = {
+    {"", ""},
+    {"@(#)", "\t\n"},
+    {"@(#)abc", "\tabc\n"},
+    {"x@(#)abc\ndef", "\tabc\n"},
+    {"@(#)a\r\nb", "\ta\n"},
+    {S("@(#)a\0b@(#)c", 12), "\ta\n\tc\n"},
+    {"@(#)a\n@(#)b\n", "\ta\n\tb\n"},
+    {"@@(#)a", "\ta\n"},
+    {"@(@(#)b", "\tb\n"},
+    {"@(#@(#)c", "\tc\n"},
+    {"@(#)@(#)x", "\t@(#)x\n"},
+    {"@(#)a @(#)b\n", "\ta @(#)b\n"},
+    {"@(#))z", "\t)z\n"},
+    {"@(#\n)x", ""},
+    {"@ (#)x", ""},
+    {"@(##)x", ""},
+    {"@((#)y", ""},
+    {S("\0@(#)q", 6), "\tq\n"},
+    {"@(#)\xff\xfe\x01z\n", "\t\xff\xfe\x01z\n"},
+    {"@(#)a\x1a"
+     "b",
+     "\ta\x1a"
+     "b\n"},
+    {"@(#)a\"b>c\\d", "\ta\"b>c\\d\n"},
+    {"@(#)a\tb", "\ta\tb\n"},
+    {S("@(#)\0", 5), "\t\n"},
+    {"@(#)\n", "\t\n"},
+    {"@(#)\r", "\t\n"},
+    {"\n@(#)a\r@(#)b", "\ta\n\tb\n"},
+    {"@(#)v1\n\n\n@(#)v2", "\tv1\n\tv2\n"},
+    {"@@@@(#)a", "\ta\n"},
+    {"@(#", ""},
+    {"@(", ""},
+    {"@", ""},
+};
+
+TEST(ScanStream, StateTable) {
+  for (const Case &c : kCases) {
+    EXPECT_EQ(scan_file(c.input), c.output) << "input: " << c.input;
+    EXPECT_EQ(reference_scan(c.input), c.output) << "input: " << c.input;
+  }
+}
+
+TEST(ScanBlock, EveryCaseCutEverywhere) {
+  for (const Case &c : kCases) {
+    EXPECT_EQ(scan_cut(c.input, {}), c.output);
+    for (size_t i = 0; i <= c.input.size(); i++) {
+      EXPECT_EQ(scan_cut(c.input, {i}), c.output) << c.input << " cut " << i;
+      for (size_t j = i; j <= c.input.size(); j++)
+        EXPECT_EQ(scan_cut(c.input, {i, j}), c.output)
+            << c.input << " cut " << i << "," << j;
+    }
+  }
+}
+
+TEST(ScanStream, MarkerAcrossReadBoundary) {
+  // The marker starts at every offset from five bytes before to one after
+  // the end of the first read.
+  for (size_t back = 0; back <= 5; back++) {
+    string input(kBlockSize - back, 'x');
+    input += "@(#)ab";
+    EXPECT_EQ(scan_file(input), "\tab\n") << back;
+    // A terminator right at the boundary, and a text running across it.
+    EXPECT_EQ(scan_file(input + "\n@(#)c"), "\tab\n\tc\n") << back;
+  }
+  // Partial markers that end a read must not turn into false markers.
+  for (const char *tail : {"@", "@(", "@(#"}) {
+    string input(kBlockSize - strlen(tail), 'x');
+    input += tail;
+    EXPECT_EQ(scan_file(input + "x)"), "") << tail;
+    EXPECT_EQ(scan_file(input + "@(#)y"), "\ty\n") << tail;
+  }
+}
+
+TEST(ScanStream, LongTextIsWrittenWhole) {
+  string text;
+  for (size_t i = 0; text.size() < 3 * kBlockSize + kSinkSize + 7; i++)
+    text += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(scan_file("@(#)" + text), "\t" + text + "\n");
+  EXPECT_EQ(scan_file("@(#)" + text + "\r@(#)z"), "\t" + text + "\n\tz\n");
+}
+
+TEST(ScanStream, ManyShortLinesFillTheOutputBuffer) {
+  string input, expected;
+  for (int i = 0; expected.size() < 3 * kSinkSize; i++) {
+    input += "@(#)m 1." + std::to_string(i) + "\n";
+    expected += "\tm 1." + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(scan_file(input), expected);
+}
+
+TEST(ScanStream, EachCallStartsAfresh) {
+  // A marker begun at the end of one file is not finished by the next.
+  EXPECT_EQ(scan_file("x@("), "");
+  EXPECT_EQ(scan_file("#)y"), "");
+}
+
+TEST(ScanBlock, MatchesReferenceOnRandomInput) {
+  std::mt19937 rng(12345);
+  const char alphabet[] = {'@', '(', '#', ')', '\0', '\n', '\r', 'x'};
+  for (int round = 0; round < 20000; round++) {
+    string input(rng() % 64, ' ');
+    for (char &c : input)
+      c = alphabet[rng() % sizeof alphabet];
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at < input.size(); at += 1 + rng() % 9)
+      cuts.push_back(at);
+    ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
+  }
+}
+
+}  // namespace
