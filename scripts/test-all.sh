@@ -1,8 +1,22 @@
 #!/bin/bash
-# Builds the tool and runs every test, the slow ones included.
+# Builds the tool for Linux and Windows and runs every test, the slow ones
+# included. The Windows tests run the x86-64 program under wine64; the
+# 32-bit program is built and inspected.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 
 cmake --preset ci
-cmake --build --preset ci -j "$(nproc)"
-ctest --preset ci -j "$(nproc)"
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+
+# One wine server for all the Windows runs: each start then takes
+# milliseconds, not seconds.
+export WINEDEBUG=-all
+/usr/lib/wine/wineserver64 -p
+trap '/usr/lib/wine/wineserver64 -k || true' EXIT
+for preset in mingw-i686 mingw-x86_64; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
+done

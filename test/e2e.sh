@@ -13,6 +13,8 @@ export LC_ALL=C
 prog=$(realpath "$1")
 shift
 launcher=${IDSCAN_LAUNCHER:-}
+# wine turns argument bytes into Windows' UTF-16 by the locale's character set.
+[ -n "$launcher" ] && launcher="env LC_ALL=C.UTF-8 $launcher"
 eol=${IDSCAN_EOL:-lf}
 platform=${IDSCAN_PLATFORM:-posix}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -171,14 +173,19 @@ case_slow_past_4gib() {
   check '\tmid\n\tend\n' ""
 }
 
-posix_only="case_fifo case_stdin_and_devices case_output_on_dev_full case_output_closed case_reader_goes_away"
+# /dev/stdin is a POSIX notion; the rest run under wine as well.
+posix_only="case_stdin_and_devices"
+if [ "$platform" = windows ]; then
+  . "$here/e2e-windows.sh"
+  # Let the emulator set itself up before anything is compared.
+  $launcher "$prog" >/dev/null 2>&1
+fi
 
 if [ $# -gt 0 ]; then
   cases=("$@")
 else
   mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v '^case_slow_')
 fi
-[ -f "$here/e2e-windows.sh" ] && [ "$platform" = windows ] && . "$here/e2e-windows.sh"
 
 for c in "${cases[@]}"; do
   c=case_${c#case_}
