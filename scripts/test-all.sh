@@ -13,7 +13,8 @@ ctest --preset ci -j "$jobs"
 # One wine server for all the Windows runs: each start then takes
 # milliseconds, not seconds.
 export WINEDEBUG=-all
-/usr/lib/wine/wineserver64 -p
+/usr/lib/wine/wine64 wineboot --init   # a new machine has no wine prefix yet
+/usr/lib/wine/wineserver64 -p || true
 trap '/usr/lib/wine/wineserver64 -k || true' EXIT
 for preset in mingw-i686 mingw-x86_64; do
   cmake --preset "$preset"
