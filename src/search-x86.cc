@@ -7,12 +7,12 @@
 // checks the two bytes between only where both hold: real programs hold an
 // '@' every few hundred bytes, but "@?#" is rare, so the vector loop seldom
 // stops.
+#include "search-x86.h"
+
 #include <emmintrin.h>
 #include <immintrin.h>
 
 #include "search.h"
-
-namespace {
 
 // Bytes the vector loop needs beyond a candidate start: '#' two bytes on,
 // and the whole marker inside the range.
@@ -23,11 +23,12 @@ bool cpu_has_avx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-const bool kHasAvx2 = cpu_has_avx2();
+static const bool kHasAvx2 = cpu_has_avx2();
 
 // Returns the first candidate in mask (bit i: a start at p + i) that is a
 // whole marker, or null.
-const unsigned char *check_candidates(const unsigned char *p, unsigned mask) {
+static const unsigned char *check_candidates(const unsigned char *p,
+                                             unsigned mask) {
   while (mask != 0) {
     const unsigned char *q = p + __builtin_ctz(mask);
     if (q[1] == kMarker[1] && q[3] == kMarker[3])
@@ -45,7 +46,8 @@ const unsigned char *find_marker_sse2(const unsigned char *p,
   while (static_cast<size_t>(end - p) >= kStep + kLookahead) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2));
-    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(a, at), _mm_cmpeq_epi8(c, hash));
+    __m128i hits =
+        _mm_and_si128(_mm_cmpeq_epi8(a, at), _mm_cmpeq_epi8(c, hash));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) {
       if (const unsigned char *m = check_candidates(p, mask))
@@ -84,12 +86,14 @@ __attribute__((target("avx2"))) const unsigned char *find_marker_avx2(
   while (static_cast<size_t>(end - p) >= 2 * kStep + kLookahead) {
     const __m256i *v = reinterpret_cast<const __m256i *>(p);
     const __m256i *w = reinterpret_cast<const __m256i *>(p + 2);
-    __m256i h0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), at),
-                                  _mm256_cmpeq_epi8(_mm256_loadu_si256(w), hash));
+    __m256i h0 =
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), at),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(w), hash));
     __m256i h1 =
         _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), at),
                          _mm256_cmpeq_epi8(_mm256_loadu_si256(w + 1), hash));
-    if (!_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1))) {
+    __m256i any = _mm256_or_si256(h0, h1);
+    if (!_mm256_testz_si256(any, any)) {
       unsigned m0 = static_cast<unsigned>(_mm256_movemask_epi8(h0));
       if (const unsigned char *m = check_candidates(p, m0))
         return m;
@@ -120,8 +124,6 @@ __attribute__((target("avx2"))) const unsigned char *find_terminator_avx2(
   }
   return find_terminator_sse2(p, end);
 }
-
-}  // namespace
 
 const unsigned char *find_marker(const unsigned char *p,
                                  const unsigned char *end) {

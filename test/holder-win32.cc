@@ -21,8 +21,8 @@ int wmain(int argc, wchar_t **argv) {
                               nullptr, nullptr);
   DWORD written = 0;
   SetFilePointer(h, 0, nullptr, FILE_END);
-  if (n < 1 || !WriteFile(h, text, static_cast<DWORD>(n - 1), &written,
-                          nullptr))
+  if (n < 1 ||
+      !WriteFile(h, text, static_cast<DWORD>(n - 1), &written, nullptr))
     return 4;
   intptr_t status = _wspawnv(_P_WAIT, argv[4], argv + 4);
   CloseHandle(h);

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search-x86.h"
+#include "search.h"
+
+namespace {
+
+using Search = const unsigned char *(*)(const unsigned char *,
+                                        const unsigned char *);
+
+// Every start and end within a buffer of bytes that make the vector loops
+// stop (marker pieces, terminators, near misses), compared with the plain
+// search. Start and end at every offset cover every alignment and every
+// tail length.
+void expect_same(Search fast, Search plain, const std::string &alphabet) {
+  std::mt19937 rng(7);
+  std::vector<unsigned char> buf(200);
+  for (int round = 0; round < 300; round++) {
+    const size_t density = 1 + rng() % 60;
+    for (unsigned char &c : buf)
+      c = rng() % density == 0
+              ? static_cast<unsigned char>(alphabet[rng() % alphabet.size()])
+              : static_cast<unsigned char>('a' + rng() % 3);
+    if (round % 3 == 0) {  // a whole marker somewhere
+      size_t at = rng() % (buf.size() - 3);
+      memcpy(&buf[at], kMarker, kMarkerSize);
+    }
+    const unsigned char *b = buf.data();
+    for (size_t from = 0; from < 70; from++)
+      for (size_t to = from; to <= buf.size(); to++)
+        ASSERT_EQ(fast(b + from, b + to), plain(b + from, b + to))
+            << "round " << round << " [" << from << ", " << to << ")";
+  }
+}
+
+TEST(SearchX86, Sse2MarkerMatchesPlain) {
+  expect_same(find_marker_sse2, find_marker_plain, "@(#)@@#");
+}
+
+TEST(SearchX86, Sse2TerminatorMatchesPlain) {
+  expect_same(find_terminator_sse2, find_terminator_plain,
+              std::string("\n\r\x0b\x0e\x01\0", 6));
+}
+
+TEST(SearchX86, Sse2TerminatorFindsNul) {
+  unsigned char buf[100] = {};
+  memset(buf, 'x', sizeof buf);
+  for (size_t at = 0; at < sizeof buf; at++) {
+    buf[at] = 0;
+    EXPECT_EQ(find_terminator_sse2(buf, buf + sizeof buf), buf + at);
+    if (cpu_has_avx2()) {
+      EXPECT_EQ(find_terminator_avx2(buf, buf + sizeof buf), buf + at);
+    }
+    buf[at] = 'x';
+  }
+}
+
+TEST(SearchX86, Avx2MarkerMatchesPlain) {
+  if (!cpu_has_avx2())
+    GTEST_SKIP() << "no AVX2 on this processor";
+  expect_same(find_marker_avx2, find_marker_plain, "@(#)@@#");
+}
+
+TEST(SearchX86, Avx2TerminatorMatchesPlain) {
+  if (!cpu_has_avx2())
+    GTEST_SKIP() << "no AVX2 on this processor";
+  expect_same(find_terminator_avx2, find_terminator_plain,
+              std::string("\n\r\x0b\x0e\x01\0", 6));
+}
+
+}  // namespace
