@@ -3,19 +3,21 @@
 // processor has it. The plain versions in search.cc are the definition;
 // these must give exactly their results.
 //
-// find_marker tests '@' at each position and '#' two bytes on at once, and
-// checks the two bytes between only where both hold: real programs hold an
-// '@' every few hundred bytes, but "@?#" is rare, so the vector loop seldom
-// stops.
+// find_marker looks for '#' over a whole turn of vectors first; where one
+// turns up, it tests '@' two bytes before it, and checks the two bytes
+// between only where both hold. In programs '#' is the rarest marker byte
+// (about one in 1300 bytes, against one in 200 for '@') and "@?#" rarer
+// still, so most turns cost one compare a vector and the loop seldom stops.
 #include "search-x86.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
+#include <stdint.h>
 
 #include "search.h"
 
-// Bytes the vector loop needs beyond a candidate start: '#' two bytes on,
-// and the whole marker inside the range.
+// Bytes the vector loops need beyond a candidate start: the whole marker
+// must lie inside the range.
 const size_t kLookahead = kMarkerSize - 1;
 
 bool cpu_has_avx2() {
@@ -25,12 +27,12 @@ bool cpu_has_avx2() {
 
 static const bool kHasAvx2 = cpu_has_avx2();
 
-// Returns the first candidate in mask (bit i: a start at p + i) that is a
-// whole marker, or null.
+// Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
+// on) that is a whole marker, or null.
 static const unsigned char *check_candidates(const unsigned char *p,
-                                             unsigned mask) {
+                                             uint64_t mask) {
   while (mask != 0) {
-    const unsigned char *q = p + __builtin_ctz(mask);
+    const unsigned char *q = p + __builtin_ctzll(mask);
     if (q[1] == kMarker[1] && q[3] == kMarker[3])
       return q;
     mask &= mask - 1;
@@ -38,22 +40,44 @@ static const unsigned char *check_candidates(const unsigned char *p,
   return nullptr;
 }
 
+static __m128i bytes_equal_sse2(const unsigned char *p, unsigned char c) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
+}
+
+// One bit for each of 64 bytes, h0's 16 first.
+static uint64_t movemask64_sse2(__m128i h0, __m128i h1, __m128i h2,
+                                __m128i h3) {
+  uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(h0)) |
+                 static_cast<uint32_t>(_mm_movemask_epi8(h1)) << 16;
+  uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(h2)) |
+                  static_cast<uint32_t>(_mm_movemask_epi8(h3)) << 16;
+  return low | static_cast<uint64_t>(high) << 32;
+}
+
 const unsigned char *find_marker_sse2(const unsigned char *p,
                                       const unsigned char *end) {
+  // Four vectors a turn: one test and branch for 64 bytes.
   const size_t kStep = 16;
-  const __m128i at = _mm_set1_epi8(static_cast<char>(kMarker[0]));
-  const __m128i hash = _mm_set1_epi8(static_cast<char>(kMarker[2]));
-  while (static_cast<size_t>(end - p) >= kStep + kLookahead) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2));
-    __m128i hits =
-        _mm_and_si128(_mm_cmpeq_epi8(a, at), _mm_cmpeq_epi8(c, hash));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) {
-      if (const unsigned char *m = check_candidates(p, mask))
+  const size_t kTurn = 4 * kStep;
+  if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
+    const unsigned char *last = end - (kTurn + kLookahead);
+    for (; p <= last; p += kTurn) {
+      __m128i h0 = bytes_equal_sse2(p + 2, kMarker[2]);
+      __m128i h1 = bytes_equal_sse2(p + 2 + kStep, kMarker[2]);
+      __m128i h2 = bytes_equal_sse2(p + 2 + 2 * kStep, kMarker[2]);
+      __m128i h3 = bytes_equal_sse2(p + 2 + 3 * kStep, kMarker[2]);
+      __m128i any = _mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3));
+      if (_mm_movemask_epi8(any) == 0)
+        continue;
+      h0 = _mm_and_si128(h0, bytes_equal_sse2(p, kMarker[0]));
+      h1 = _mm_and_si128(h1, bytes_equal_sse2(p + kStep, kMarker[0]));
+      h2 = _mm_and_si128(h2, bytes_equal_sse2(p + 2 * kStep, kMarker[0]));
+      h3 = _mm_and_si128(h3, bytes_equal_sse2(p + 3 * kStep, kMarker[0]));
+      if (const unsigned char *m =
+              check_candidates(p, movemask64_sse2(h0, h1, h2, h3)))
         return m;
     }
-    p += kStep;
   }
   return find_marker_plain(p, end);
 }
@@ -77,31 +101,48 @@ const unsigned char *find_terminator_sse2(const unsigned char *p,
   return find_terminator_plain(p, end);
 }
 
+__attribute__((target("avx2"))) static __m256i bytes_equal_avx2(
+    const unsigned char *p, unsigned char c) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c)));
+}
+
+// One bit for each of 64 bytes, lo's 32 first.
+__attribute__((target("avx2"))) static uint64_t movemask64_avx2(__m256i lo,
+                                                                __m256i hi) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi)))
+             << 32;
+}
+
 __attribute__((target("avx2"))) const unsigned char *find_marker_avx2(
     const unsigned char *p, const unsigned char *end) {
+  // Four vectors a turn: one test and branch for 128 bytes.
   const size_t kStep = 32;
-  const __m256i at = _mm256_set1_epi8(static_cast<char>(kMarker[0]));
-  const __m256i hash = _mm256_set1_epi8(static_cast<char>(kMarker[2]));
-  // Two vectors a turn: one test and branch for 64 bytes.
-  while (static_cast<size_t>(end - p) >= 2 * kStep + kLookahead) {
-    const __m256i *v = reinterpret_cast<const __m256i *>(p);
-    const __m256i *w = reinterpret_cast<const __m256i *>(p + 2);
-    __m256i h0 =
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v), at),
-                         _mm256_cmpeq_epi8(_mm256_loadu_si256(w), hash));
-    __m256i h1 =
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), at),
-                         _mm256_cmpeq_epi8(_mm256_loadu_si256(w + 1), hash));
-    __m256i any = _mm256_or_si256(h0, h1);
-    if (!_mm256_testz_si256(any, any)) {
-      unsigned m0 = static_cast<unsigned>(_mm256_movemask_epi8(h0));
-      if (const unsigned char *m = check_candidates(p, m0))
+  const size_t kTurn = 4 * kStep;
+  if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
+    const unsigned char *last = end - (kTurn + kLookahead);
+    for (; p <= last; p += kTurn) {
+      __m256i h0 = bytes_equal_avx2(p + 2, kMarker[2]);
+      __m256i h1 = bytes_equal_avx2(p + 2 + kStep, kMarker[2]);
+      __m256i h2 = bytes_equal_avx2(p + 2 + 2 * kStep, kMarker[2]);
+      __m256i h3 = bytes_equal_avx2(p + 2 + 3 * kStep, kMarker[2]);
+      __m256i any =
+          _mm256_or_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3));
+      if (_mm256_testz_si256(any, any))
+        continue;
+      h0 = _mm256_and_si256(h0, bytes_equal_avx2(p, kMarker[0]));
+      h1 = _mm256_and_si256(h1, bytes_equal_avx2(p + kStep, kMarker[0]));
+      h2 = _mm256_and_si256(h2, bytes_equal_avx2(p + 2 * kStep, kMarker[0]));
+      h3 = _mm256_and_si256(h3, bytes_equal_avx2(p + 3 * kStep, kMarker[0]));
+      // Masks, not vectors, leave the loop: a spilt vector would need a
+      // stack alignment that 64-bit Windows builds do not keep.
+      if (const unsigned char *m = check_candidates(p, movemask64_avx2(h0, h1)))
         return m;
-      unsigned m1 = static_cast<unsigned>(_mm256_movemask_epi8(h1));
-      if (const unsigned char *m = check_candidates(p + kStep, m1))
+      if (const unsigned char *m =
+              check_candidates(p + 2 * kStep, movemask64_avx2(h2, h3)))
         return m;
     }
-    p += 2 * kStep;
   }
   return find_marker_sse2(p, end);
 }
