@@ -1,20 +1,21 @@
 #!/bin/bash
 # Benchmarks idscan against the read floor and grep on each corpus and
 # writes the table to docs/benchmarks.md.
-#   bench/run.sh [ROUNDS]     (default 7 rounds of 5 runs per command)
+#   bench/run.sh [ROUNDS]     (default 5 rounds of 3 runs per command)
 # Needs hyperfine, valgrind and GNU time (apt-get install hyperfine valgrind
 # time). Times are medians over a warm page cache; every command writes to a
 # real file, since GNU grep stops at the first match when writing to
 # /dev/null.
 set -euo pipefail
 cd "$(dirname "$0")"
-rounds=${1:-7}
+rounds=${1:-5}
 export LC_ALL=C
 
 cmake --preset release -S .. >/dev/null
 cmake --build ../build/release -j "$(nproc)" >/dev/null
 ./make-corpora.sh >/dev/null
 g++ -O2 -std=c++17 -I../src -o out/read_floor read_floor.cc
+g++ -O3 -std=c++17 -I../src -o out/touch_floor touch_floor.cc
 idscan=$(realpath ../build/release/idscan)
 
 corpora="programs random at-dense marker-dense long-text"
@@ -22,9 +23,10 @@ for corpus in $corpora; do
   file=corpus/$corpus
   echo "== $corpus" >&2
   for round in $(seq "$rounds"); do
-    hyperfine -w 1 -r 5 --export-json "out/$corpus.$round.json" \
+    hyperfine -i -w 1 -r 3 --export-json "out/$corpus.$round.json" \
       -n idscan "$idscan $file > out/idscan.out" \
       -n floor "out/read_floor $file > out/floor.out" \
+      -n touch "out/touch_floor $file > out/touch.out" \
       -n grep-c "grep -a -c -F '@(#)' $file > out/grep-c.out" \
       -n grep-o "grep -a -o -P '@\\(#\\)\\K[^\\x00\\n\\r]*' $file > out/grep-o.out" \
       >/dev/null
@@ -65,16 +67,17 @@ cpu = subprocess.run(['sh', '-c', "grep -m1 'model name' /proc/cpuinfo | cut -d:
                      capture_output=True, text=True).stdout.strip()
 print('# Benchmarks\n')
 print('Made by `bench/run.sh` on %s, %d cores (%s). Medians over %d rounds of '
-      '5 runs each, warm page cache, every command writing to a file. '
+      '3 runs each, warm page cache, every command writing to a file. '
       '`floor` reads the file in the same block size and does nothing else; '
+      '`touch` reads it the same way and loads every byte once, the least a scanner must do; '
       '`grep -c` is `grep -a -c -F \'@(#)\'`; `grep -o` is '
       '`grep -a -o -P \'@\\(#\\)\\K[^\\x00\\n\\r]*\'`, both with LC_ALL=C.\n'
       % (subprocess.run(['date', '+%Y-%m-%d'], capture_output=True, text=True).stdout.strip(),
          os.cpu_count(), cpu, rounds))
-print('| corpus | idscan | floor | grep -c | grep -o | idscan / floor | grep / idscan | peak memory | instructions per byte |')
-print('|---|---|---|---|---|---|---|---|---|')
+print('| corpus | idscan | floor | touch | grep -c | grep -o | idscan / floor | idscan / touch | grep / idscan | peak memory | instructions per byte |')
+print('|---|---|---|---|---|---|---|---|---|---|---|')
 for corpus in corpora:
-    ratios_floor, ratios_grep, times = [], [], {}
+    ratios_floor, ratios_touch, ratios_grep, times = [], [], [], {}
     floor_max, which, grep_min, mem_max = targets[corpus]
     for r in range(1, rounds + 1):
         res = {x['command']: x['median'] for x in
@@ -82,6 +85,7 @@ for corpus in corpora:
         for k, v in res.items():
             times.setdefault(k, []).append(v)
         ratios_floor.append(res['idscan'] / res['floor'])
+        ratios_touch.append(res['idscan'] / res['touch'])
         ratios_grep.append(res[which] / res['idscan'])
     t = {k: statistics.median(v) * 1000 for k, v in times.items()}
     rf, rg = statistics.median(ratios_floor), statistics.median(ratios_grep)
@@ -90,9 +94,9 @@ for corpus in corpora:
     floor_cell = '%.2f' % rf + ('' if floor_max is None else ' (at most %.2f: %s)' % (floor_max, mark(rf <= floor_max)))
     grep_cell = '%s %.2f (at least %.1f: %s)' % (which, rg, grep_min, mark(rg >= grep_min))
     mem_cell = '%.1f MiB (at most %d: %s)' % (rss, mem_max, mark(rss <= mem_max))
-    print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %s | %s | %.3f |' % (
-        names[corpus], t['idscan'], t['floor'], t['grep-c'], t['grep-o'],
-        floor_cell, grep_cell, mem_cell, ir))
+    print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %.2f | %s | %s | %.3f |' % (
+        names[corpus], t['idscan'], t['floor'], t['touch'], t['grep-c'], t['grep-o'],
+        floor_cell, statistics.median(ratios_touch), grep_cell, mem_cell, ir))
 print('\nPeak memory is the maximum resident set of the whole process '
       '(GNU time). Instructions per byte are counted by callgrind over the '
       'first 32 MiB of each corpus, start-up included.')

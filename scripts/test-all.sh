@@ -1,14 +1,18 @@
 #!/bin/bash
-# Builds the tool for Linux and Windows and runs every test, the slow ones
-# included. The Windows tests run the x86-64 program under wine64; the
-# 32-bit program is built and inspected.
+# Builds the tool and runs every test: the unit and end-to-end tests (the
+# slow ones and the memory checker's run included), the same under
+# AddressSanitizer and UBSan, a minute of fuzzing, and the Windows builds.
+# The Windows tests run the x86-64 program under wine64; the 32-bit program
+# is built and inspected.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake --preset ci
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
+for preset in ci asan fuzz; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
 
 # One wine server for all the Windows runs: each start then takes
 # milliseconds, not seconds.

@@ -6,7 +6,7 @@
 #
 # IDSCAN_LAUNCHER runs the program through an emulator (wine64); IDSCAN_EOL=crlf
 # expects Windows line ends; IDSCAN_PLATFORM=windows skips POSIX-only cases and
-# runs the Windows-only ones.
+# runs the Windows-only ones; IDSCAN_SKIP lists cases to leave out.
 set -u
 export LC_ALL=C
 
@@ -162,8 +162,67 @@ case_reader_goes_away() {
   check "" 'could not open missing\n'
 }
 
-# Slow: a sparse file past 4 GiB, with a marker across the 4 GiB line and one
-# at the very end.
+case_read_error_ends_that_file_only() {
+  # Opening works, but the first read fails.
+  mk f '@(#)after\n'
+  run /proc/self/mem f
+  check '\tafter\n' ""
+}
+
+case_hostile_paths() {
+  mk 'line
+feed' '@(#)lf in name\n'
+  run 'line
+feed' 'no
+such' / '%s%n' -
+  check '\tlf in name\n' 'could not open no\nsuch\ncould not open /\ncould not open %%s%%n\ncould not open -\n'
+}
+
+case_thousands_of_paths_few_descriptors() {
+  mk f '@(#)x\n'
+  local args=() i
+  for i in $(seq 3000); do args+=(f missing); done
+  (ulimit -n 16 && run "${args[@]}")
+  [ "$(grep -c . out)" = 3000 ] && [ "$(grep -c . err)" = 3000 ] && [ "$(cat status)" = 0 ] ||
+    { echo "  $(grep -c . out) lines, $(grep -c . err) diagnostics, status $(cat status)"; failures=$((failures + 1)); }
+}
+
+case_file_growing_while_scanned() {
+  local i
+  for i in $(seq 1000); do printf '@(#)growing %05d end\n' "$i"; done >log
+  (for i in $(seq 1001 40000); do printf '@(#)growing %05d end\n' "$i"; done >>log) &
+  run log log log
+  wait
+  # Every line whole, but perhaps the last of each scan, which may end
+  # where the writer had got to.
+  local bad
+  bad=$(grep -a -v -c -E $'^\tgrowing [0-9]{5} end\r?$' out)
+  if [ "$(cat status)" != 0 ] || [ -s err ] || [ "$bad" -gt 3 ] || [ "$(grep -c . out)" -lt 3000 ]; then
+    echo "  status $(cat status), $bad odd lines of $(grep -c . out)"
+    failures=$((failures + 1))
+  fi
+}
+
+case_unreadable_file() {
+  # Needs root to switch to an unprivileged user; CI runs as root.
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+    echo "  (not root: skipped)"
+    return
+  fi
+  mk secret '@(#)hidden\n'
+  mk open '@(#)shown\n'
+  chmod 000 secret
+  chmod 644 open
+  # The user must reach the program and the folder.
+  cp "$prog" ./idscan-copy
+  chmod 755 "$work" . idscan-copy
+  setpriv --reuid=nobody --regid=nogroup --clear-groups ./idscan-copy secret open >out 2>err
+  echo $? >status
+  check '\tshown\n' 'could not open secret\n'
+}
+
+# Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
+# the very end.
 case_slow_past_4gib() {
   local four=$((4 * 1024 * 1024 * 1024))
   printf 'x@(' | dd of=big bs=1 seek=$((four - 3)) conv=notrunc status=none
@@ -173,8 +232,9 @@ case_slow_past_4gib() {
   check '\tmid\n\tend\n' ""
 }
 
-# /dev/stdin is a POSIX notion; the rest run under wine as well.
-posix_only="case_stdin_and_devices"
+# POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
+# file name); the rest run under wine as well.
+posix_only="case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.
@@ -189,7 +249,8 @@ fi
 
 for c in "${cases[@]}"; do
   c=case_${c#case_}
-  if [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; then
+  if { [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; } ||
+    [[ " ${IDSCAN_SKIP:-} " == *" ${c#case_} "* ]]; then
     echo "skip $c"
     continue
   fi

@@ -1,0 +1,69 @@
+// Feeds arbitrary bytes through the block scanner, cut into blocks of sizes
+// the fuzzer picks, and holds the output to the byte-at-a-time reference.
+// Holds every vector search to its plain version on the same bytes too.
+//
+// Input: one byte that picks the cutting, then the bytes to scan. Small
+// cuts (1 to 7 bytes, cycling through sizes taken from the input) split the
+// marker every way; large ones let the vector loops run.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "reference_scanner.h"
+#include "scan_block.h"
+#include "search-x86.h"
+#include "search.h"
+
+static Sink sink;
+
+static std::string scan_in_blocks(const unsigned char *data, size_t size,
+                                  unsigned char how) {
+  char *text = nullptr;
+  size_t length = 0;
+  sink.out = open_memstream(&text, &length);
+  sink.used = 0;
+  ScanState state = kSearching;
+  size_t at = 0;
+  for (size_t turn = 0; at < size; turn++) {
+    size_t cut;
+    if (how < 128)
+      cut = 1 + data[(turn + how) % size] % 7;
+    else
+      cut = 1 + static_cast<size_t>(how - 128) * 11 + turn % 3;
+    if (cut > size - at)
+      cut = size - at;
+    state = scan_block(state, data + at, data + at + cut, &sink);
+    at += cut;
+  }
+  scan_finish(state, &sink);
+  fclose(sink.out);
+  std::string result(text, length);
+  free(text);
+  return result;
+}
+
+static void check_searches(const unsigned char *p, const unsigned char *end) {
+  if (find_marker_sse2(p, end) != find_marker_plain(p, end) ||
+      find_terminator_sse2(p, end) != find_terminator_plain(p, end))
+    abort();
+  if (cpu_has_avx2() &&
+      (find_marker_avx2(p, end) != find_marker_plain(p, end) ||
+       find_terminator_avx2(p, end) != find_terminator_plain(p, end)))
+    abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0)
+    return 0;
+  const unsigned char how = data[0];
+  const unsigned char *bytes = data + 1;
+  size--;
+  std::string input(reinterpret_cast<const char *>(bytes), size);
+  if (scan_in_blocks(bytes, size, how) != reference_scan(input))
+    abort();
+  for (size_t from = 0; from < size && from < 64; from++)
+    check_searches(bytes + from, bytes + size);
+  return 0;
+}
