@@ -29,6 +29,11 @@ static void sink_put(Sink *sink, unsigned char c) {
   sink->buf[sink->used++] = c;
 }
 
+static bool starts_marker(const unsigned char *p, const unsigned char *end) {
+  return static_cast<size_t>(end - p) >= kMarkerSize &&
+         memcmp(p, kMarker, kMarkerSize) == 0;
+}
+
 // One step of the state table for a byte read while searching or part way
 // through a marker. A byte that breaks a partial marker is looked at again
 // as a possible first marker byte.
@@ -43,7 +48,9 @@ ScanState scan_block(ScanState state, const unsigned char *p,
   while (p < end) {
     switch (state) {
     case kSearching: {
-      const unsigned char *m = find_marker(p, end);
+      // Identification lines often follow one another directly; a look at
+      // the next four bytes then saves a search.
+      const unsigned char *m = starts_marker(p, end) ? p : find_marker(p, end);
       if (m == end) {
         // No whole marker here; the last few bytes may begin one that the
         // next block completes.
