@@ -1,5 +1,5 @@
 #!/bin/bash
-# Makes the benchmark corpora in bench/corpus (about 2.3 GiB), the same
+# Makes the benchmark corpora in bench/corpus (about 2.8 GiB), the same
 # bytes on every run on the same machine.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,4 +15,6 @@ fi
 for kind in random at-dense marker-dense long-text; do
   [ -f corpus/$kind ] || out/corpus $kind 256 >corpus/$kind
 done
+# Memory only: a text far longer than any buffer.
+[ -f corpus/long-text-512 ] || out/corpus long-text 512 >corpus/long-text-512
 ls -l corpus

@@ -40,6 +40,8 @@ for corpus in $corpora; do
   grep -o 'Collected : [0-9]*' out/callgrind.log | grep -o '[0-9]*' >"out/$corpus.ir"
 done
 
+/usr/bin/time -f %M -o out/long-text-512.rss "$idscan" corpus/long-text-512 >out/idscan.out
+
 python3 - "$rounds" $corpora <<'PY' | tee ../docs/benchmarks.md
 import json, os, statistics, subprocess, sys
 
@@ -97,6 +99,13 @@ for corpus in corpora:
     print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %.2f | %s | %s | %.3f |' % (
         names[corpus], t['idscan'], t['floor'], t['touch'], t['grep-c'], t['grep-o'],
         floor_cell, statistics.median(ratios_touch), grep_cell, mem_cell, ir))
+print('\nA single 512 MiB text with no terminator: peak memory %.1f MiB.' %
+      (int(open('out/long-text-512.rss').read()) / 1024))
+print('\n`idscan / touch` near 1 means the scan costs no more than loading '
+      'each freshly read byte once; the rest of the gap to the read floor is '
+      'the memory hierarchy\'s, not the search\'s. On the two long-output '
+      'corpora, writing the output file dominates: `cat` of the 256 MiB text '
+      'to a file takes about as long as idscan.')
 print('\nPeak memory is the maximum resident set of the whole process '
       '(GNU time). Instructions per byte are counted by callgrind over the '
       'first 32 MiB of each corpus, start-up included.')

@@ -18,9 +18,12 @@ enum ScanState {
   kCopying = 4,
 };
 
-// Files are read in blocks of this size. Large enough that the cost of a
-// read vanishes beside the scan, small enough to stay in the second-level
-// cache; see bench/ for the measurements.
+// Files are read in blocks of this size. Against the read floor on 1 GiB of
+// programs, blocks of 16 to 256 KiB measured alike here (1.20 to 1.29 times
+// the floor, with no trend beyond the noise): the cost is in bringing
+// freshly read bytes to the processor, which any block size pays. 128 KiB
+// keeps the reads few and the block inside the second-level cache. The
+// block is aligned to a cache line.
 const size_t kBlockSize = 128 * 1024;
 
 // Report lines are gathered here and handed to `out` in large writes: a
