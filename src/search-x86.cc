@@ -3,11 +3,13 @@
 // processor has it. The plain versions in search.cc are the definition;
 // these must give exactly their results.
 //
-// find_marker looks for '#' over a whole turn of vectors first; where one
-// turns up, it tests '@' two bytes before it, and checks the two bytes
-// between only where both hold. In programs '#' is the rarest marker byte
-// (about one in 1300 bytes, against one in 200 for '@') and "@?#" rarer
-// still, so most turns cost one compare a vector and the loop seldom stops.
+// find_marker tests '@' at each position and '#' two bytes on at once, over
+// a whole turn of vectors, and checks the two bytes between only where both
+// hold. "@?#" is rare in any input (about one in 270000 bytes of programs,
+// one in 65536 of random bytes), so the loop's one branch is almost never
+// taken and never mispredicted. Testing '#' alone first did as well on
+// programs but a quarter slower on random bytes, where '#' turns up in four
+// turns out of ten.
 #include "search-x86.h"
 
 #include <emmintrin.h>
@@ -45,6 +47,12 @@ static __m128i bytes_equal_sse2(const unsigned char *p, unsigned char c) {
   return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
 }
 
+// A set byte for each start in [p, p + 16) with '@' there and '#' two on.
+static __m128i marker_starts_sse2(const unsigned char *p) {
+  return _mm_and_si128(bytes_equal_sse2(p, kMarker[0]),
+                       bytes_equal_sse2(p + 2, kMarker[2]));
+}
+
 // One bit for each of 64 bytes, h0's 16 first.
 static uint64_t movemask64_sse2(__m128i h0, __m128i h1, __m128i h2,
                                 __m128i h3) {
@@ -63,17 +71,13 @@ const unsigned char *find_marker_sse2(const unsigned char *p,
   if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
     const unsigned char *last = end - (kTurn + kLookahead);
     for (; p <= last; p += kTurn) {
-      __m128i h0 = bytes_equal_sse2(p + 2, kMarker[2]);
-      __m128i h1 = bytes_equal_sse2(p + 2 + kStep, kMarker[2]);
-      __m128i h2 = bytes_equal_sse2(p + 2 + 2 * kStep, kMarker[2]);
-      __m128i h3 = bytes_equal_sse2(p + 2 + 3 * kStep, kMarker[2]);
+      __m128i h0 = marker_starts_sse2(p);
+      __m128i h1 = marker_starts_sse2(p + kStep);
+      __m128i h2 = marker_starts_sse2(p + 2 * kStep);
+      __m128i h3 = marker_starts_sse2(p + 3 * kStep);
       __m128i any = _mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3));
       if (_mm_movemask_epi8(any) == 0)
         continue;
-      h0 = _mm_and_si128(h0, bytes_equal_sse2(p, kMarker[0]));
-      h1 = _mm_and_si128(h1, bytes_equal_sse2(p + kStep, kMarker[0]));
-      h2 = _mm_and_si128(h2, bytes_equal_sse2(p + 2 * kStep, kMarker[0]));
-      h3 = _mm_and_si128(h3, bytes_equal_sse2(p + 3 * kStep, kMarker[0]));
       if (const unsigned char *m =
               check_candidates(p, movemask64_sse2(h0, h1, h2, h3)))
         return m;
@@ -107,6 +111,13 @@ __attribute__((target("avx2"))) static __m256i bytes_equal_avx2(
   return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c)));
 }
 
+// A set byte for each start in [p, p + 32) with '@' there and '#' two on.
+__attribute__((target("avx2"))) static __m256i marker_starts_avx2(
+    const unsigned char *p) {
+  return _mm256_and_si256(bytes_equal_avx2(p, kMarker[0]),
+                          bytes_equal_avx2(p + 2, kMarker[2]));
+}
+
 // One bit for each of 64 bytes, lo's 32 first.
 __attribute__((target("avx2"))) static uint64_t movemask64_avx2(__m256i lo,
                                                                 __m256i hi) {
@@ -123,18 +134,14 @@ __attribute__((target("avx2"))) const unsigned char *find_marker_avx2(
   if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
     const unsigned char *last = end - (kTurn + kLookahead);
     for (; p <= last; p += kTurn) {
-      __m256i h0 = bytes_equal_avx2(p + 2, kMarker[2]);
-      __m256i h1 = bytes_equal_avx2(p + 2 + kStep, kMarker[2]);
-      __m256i h2 = bytes_equal_avx2(p + 2 + 2 * kStep, kMarker[2]);
-      __m256i h3 = bytes_equal_avx2(p + 2 + 3 * kStep, kMarker[2]);
+      __m256i h0 = marker_starts_avx2(p);
+      __m256i h1 = marker_starts_avx2(p + kStep);
+      __m256i h2 = marker_starts_avx2(p + 2 * kStep);
+      __m256i h3 = marker_starts_avx2(p + 3 * kStep);
       __m256i any =
           _mm256_or_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3));
       if (_mm256_testz_si256(any, any))
         continue;
-      h0 = _mm256_and_si256(h0, bytes_equal_avx2(p, kMarker[0]));
-      h1 = _mm256_and_si256(h1, bytes_equal_avx2(p + kStep, kMarker[0]));
-      h2 = _mm256_and_si256(h2, bytes_equal_avx2(p + 2 * kStep, kMarker[0]));
-      h3 = _mm256_and_si256(h3, bytes_equal_avx2(p + 3 * kStep, kMarker[0]));
       // Masks, not vectors, leave the loop: a spilt vector would need a
       // stack alignment that 64-bit Windows builds do not keep.
       if (const unsigned char *m = check_candidates(p, movemask64_avx2(h0, h1)))
