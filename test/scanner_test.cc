@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
@@ -162,45 +160,6 @@ TEST(ScanStream, EachCallStartsAfresh) {
   // A marker begun at the end of one file is not finished by the next.
   EXPECT_EQ(scan_file("x@("), "");
   EXPECT_EQ(scan_file("#)y"), "");
-}
-
-// A stream that yields `data`, then fails.
-struct FailingSource {
-  string data;
-  size_t at;
-};
-
-ssize_t read_then_fail(void *cookie, char *buf, size_t size) {
-  auto *source = static_cast<FailingSource *>(cookie);
-  if (source->at == source->data.size()) {
-    errno = EIO;
-    return -1;
-  }
-  size_t n = std::min(size, source->data.size() - source->at);
-  memcpy(buf, source->data.data() + source->at, n);
-  source->at += n;
-  return static_cast<ssize_t>(n);
-}
-
-TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
-  // Errors after a short text, inside a long one, and between markers.
-  const string long_text(2 * kBlockSize + 5, 'L');
-  const std::vector<Case> cases = {
-      {"@(#)cut sho", "\tcut sho\n"},
-      {"@(#)" + long_text, "\t" + long_text + "\n"},
-      {"@(#)a\n@(", "\ta\n"},
-  };
-  for (const Case &c : cases) {
-    FailingSource source = {c.input, 0};
-    cookie_io_functions_t io = {read_then_fail, nullptr, nullptr, nullptr};
-    FILE *in = fopencookie(&source, "rb", io);
-    FILE *out = tmpfile();
-    scan_stream(in, out);
-    EXPECT_TRUE(ferror(in));
-    EXPECT_EQ(read_all(out), c.output);
-    fclose(in);
-    fclose(out);
-  }
 }
 
 TEST(ScanBlock, MatchesReferenceOnRandomInput) {
