@@ -8,22 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "read_all.h"
 #include "scan_block.h"
 #include "scanner.h"
 
 namespace {
 
 using std::string;
-
-string read_all(FILE *f) {
-  string s;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
-  return s;
-}
 
 // A stream that yields `data`, then fails.
 struct FailingSource {

@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "read_all.h"
 #include "reference_scanner.h"
 #include "scan_block.h"
 
 namespace {
 
 using std::string;
-
-string read_all(FILE *f) {
-  string s;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
-  return s;
-}
 
 // Runs scan_stream over `input` held in a real file, as the driver would.
 string scan_file(const string &input) {
