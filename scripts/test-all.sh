@@ -1,7 +1,9 @@
 #!/bin/bash
 # Builds the tool and runs every test: the unit and end-to-end tests (the
 # slow ones and the memory checker's run included), the same under
-# AddressSanitizer and UBSan, a minute of fuzzing, and the Windows builds.
+# AddressSanitizer and UBSan with the plain search, a minute of fuzzing (which
+# holds the vector searches to the plain ones under the sanitizers), and the
+# Windows builds.
 # The Windows tests run the x86-64 program under wine64; the 32-bit program
 # is built and inspected.
 set -euo pipefail
