@@ -10,6 +10,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# What the tests need beyond a C++ toolchain, by Debian package.
+packages="cmake g++ libgtest-dev googletest clang libclang-rt-14-dev valgrind
+  util-linux g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine64"
+missing=""
+for package in $packages; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+  else
+    echo "missing packages (install as root): $missing" >&2
+    exit 1
+  fi
+fi
+
 for preset in ci asan fuzz; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
