@@ -3,8 +3,10 @@
 #include "driver.h"
 
 int main(int argc, char **argv) {
-  // A reader that goes away early must not end the scan of later paths or
-  // change the exit status; the failed writes are ignored instead.
+  // A reader that goes away early, or output that outgrows the file size
+  // limit, must not end the scan of later paths or change the exit status;
+  // the failed writes are ignored instead.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return run_driver(argc, argv);
 }

@@ -152,6 +152,13 @@ case_output_closed() {
   check "" 'could not open missing\n'
 }
 
+case_output_past_file_size_limit() {
+  for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done >big
+  (ulimit -f 1 && $launcher "$prog" big missing big >lost 2>err; echo $? >status)
+  : >out
+  check "" 'could not open missing\n'
+}
+
 case_reader_goes_away() {
   # Far more output than a pipe holds, read by a reader that stops at once.
   for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done >big
@@ -234,7 +241,7 @@ case_slow_past_4gib() {
 
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name); the rest run under wine as well.
-posix_only="case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.
