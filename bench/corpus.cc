@@ -37,10 +37,10 @@ int main(int argc, char **argv) {
       n = sizeof r;
     } else if (strcmp(kind, "at-dense") == 0) {
       uint64_t r = next_random();
-      n = static_cast<size_t>(
-          snprintf(line, sizeof line, "From: %s.%u@%s (list member %u)\n",
-                   names[r % 6], static_cast<unsigned>(r >> 8 & 0xfff),
-                   hosts[(r >> 20) % 3], static_cast<unsigned>(r >> 32 & 0xffff)));
+      n = static_cast<size_t>(snprintf(
+          line, sizeof line, "From: %s.%u@%s (list member %u)\n", names[r % 6],
+          static_cast<unsigned>(r >> 8 & 0xfff), hosts[(r >> 20) % 3],
+          static_cast<unsigned>(r >> 32 & 0xffff)));
     } else if (strcmp(kind, "marker-dense") == 0) {
       n = static_cast<size_t>(snprintf(line, sizeof line, "@(#)m 1.1\n"));
     } else if (strcmp(kind, "long-text") == 0) {
