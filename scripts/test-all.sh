@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # What the tests need beyond a C++ toolchain, by Debian package.
-packages="cmake g++ libgtest-dev googletest clang libclang-rt-14-dev valgrind
+packages="cmake g++ libgtest-dev googletest clang clang-format libclang-rt-14-dev valgrind
   util-linux g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine64"
 missing=""
 for package in $packages; do
