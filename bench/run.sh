@@ -41,6 +41,8 @@ for corpus in $corpora; do
 done
 
 /usr/bin/time -f %M -o out/long-text-512.rss "$idscan" corpus/long-text-512 >out/idscan.out
+# Written whole: a tab, every byte after the marker, a line end.
+stat -c %s out/idscan.out >out/long-text-512.size
 
 python3 - "$rounds" $corpora <<'PY' | tee ../docs/benchmarks.md
 import json, os, statistics, subprocess, sys
@@ -99,8 +101,11 @@ for corpus in corpora:
     print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %.2f | %s | %s | %.3f |' % (
         names[corpus], t['idscan'], t['floor'], t['touch'], t['grep-c'], t['grep-o'],
         floor_cell, statistics.median(ratios_touch), grep_cell, mem_cell, ir))
-print('\nA single 512 MiB text with no terminator: peak memory %.1f MiB.' %
-      (int(open('out/long-text-512.rss').read()) / 1024))
+size = int(open('out/long-text-512.size').read())
+print('\nA single 512 MiB text with no terminator: peak memory %.1f MiB; '
+      'written %s (%d bytes out).' %
+      (int(open('out/long-text-512.rss').read()) / 1024,
+       'whole' if size == (512 << 20) - 4 + 2 else '**not whole**', size))
 print('\n`idscan / touch` near 1 means the scan costs no more than loading '
       'each freshly read byte once; the rest of the gap to the read floor is '
       'the memory hierarchy\'s, not the search\'s. On the two long-output '
