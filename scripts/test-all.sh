@@ -10,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-# What the tests need beyond a C++ toolchain, by Debian package.
-packages="cmake g++ libgtest-dev googletest clang clang-format libclang-rt-14-dev valgrind
-  util-linux g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine64"
+# What the build and the tests need, by Debian package; as root, whatever is
+# missing is installed first.
+packages="cmake make g++ libgtest-dev googletest clang clang-format
+  libclang-rt-14-dev valgrind util-linux g++-mingw-w64-i686
+  g++-mingw-w64-x86-64 binutils-mingw-w64 wine64"
 missing=""
 for package in $packages; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)

@@ -53,6 +53,12 @@ check() {
 
 mk() { printf "$2" >"$1"; }
 
+# Writes 2000 marker lines, about 44 KiB, to standard output.
+many_lines() {
+  local i
+  for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done
+}
+
 case_no_arguments() {
   run
   check "" ""
@@ -153,7 +159,7 @@ case_output_closed() {
 }
 
 case_output_past_file_size_limit() {
-  for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done >big
+  many_lines >big
   (ulimit -f 1 && $launcher "$prog" big missing big >lost 2>err; echo $? >status)
   : >out
   check "" 'could not open missing\n'
@@ -161,7 +167,7 @@ case_output_past_file_size_limit() {
 
 case_reader_goes_away() {
   # Far more output than a pipe holds, read by a reader that stops at once.
-  for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done >big
+  many_lines >big
   for i in 1 2 3 4 5 6 7 8; do cat big; done >bigger
   $launcher "$prog" bigger bigger missing 2>err | head -c 1 >/dev/null
   echo "${PIPESTATUS[0]}" >status
