@@ -1,20 +1,24 @@
 #include "driver.h"
 
-#include <stdio.h>
-
-#include "open_input.h"
+#include "input.h"
+#include "output.h"
 #include "scanner.h"
 
+// Report lines gather here until a file is done or the buffer is full.
+static Sink out;
+const int kStandardOutput = 1;
+
 int run_driver(int argc, char **argv) {
+  sink_open(&out, kStandardOutput);
   // Every argument is a path, even one that looks like an option.
   for (int i = 1; i < argc; i++) {
-    FILE *in = open_input(argv[i]);
-    if (in == nullptr) {
-      fprintf(stderr, "could not open %s\n", argv[i]);
+    Input in;
+    if (!open_input(argv[i], &in)) {
+      write_diagnostic(argv[i]);
       continue;
     }
-    scan_stream(in, stdout);
-    fclose(in);
+    scan_stream(&in, &out);
+    close_input(&in);
   }
   return 0;
 }

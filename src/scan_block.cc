@@ -4,31 +4,6 @@
 
 #include "search.h"
 
-static void sink_flush(Sink *sink) {
-  // A failed write is ignored: the scan goes on and the status stays 0.
-  if (sink->used > 0)
-    fwrite(sink->buf, 1, sink->used, sink->out);
-  sink->used = 0;
-}
-
-static void sink_write(Sink *sink, const unsigned char *p, size_t n) {
-  if (n > kSinkSize - sink->used) {
-    sink_flush(sink);
-    if (n >= kSinkSize) {  // a long text goes out without a copy
-      fwrite(p, 1, n, sink->out);
-      return;
-    }
-  }
-  memcpy(sink->buf + sink->used, p, n);
-  sink->used += n;
-}
-
-static void sink_put(Sink *sink, unsigned char c) {
-  if (sink->used == kSinkSize)
-    sink_flush(sink);
-  sink->buf[sink->used++] = c;
-}
-
 static bool starts_marker(const unsigned char *p, const unsigned char *end) {
   return static_cast<size_t>(end - p) >= kMarkerSize &&
          memcmp(p, kMarker, kMarkerSize) == 0;
@@ -61,7 +36,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
           state = step_marker(state, *q);
         return state;
       }
-      sink_put(sink, '\t');
+      sink_tab(sink);
       p = m + kMarkerSize;
       state = kCopying;
       break;
@@ -74,7 +49,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
       if (*p == kMarker[state]) {
         state = static_cast<ScanState>(state + 1);
         if (state == kCopying)
-          sink_put(sink, '\t');
+          sink_tab(sink);
         p++;
       } else {
         state = kSearching;  // and look at this byte again
@@ -82,10 +57,10 @@ ScanState scan_block(ScanState state, const unsigned char *p,
       break;
     case kCopying: {
       const unsigned char *t = find_terminator(p, end);
-      sink_write(sink, p, static_cast<size_t>(t - p));
+      sink_text(sink, p, static_cast<size_t>(t - p));
       if (t == end)
         return kCopying;
-      sink_put(sink, '\n');
+      sink_end_line(sink);
       p = t + 1;
       state = kSearching;
       break;
@@ -97,6 +72,6 @@ ScanState scan_block(ScanState state, const unsigned char *p,
 
 void scan_finish(ScanState state, Sink *sink) {
   if (state == kCopying)
-    sink_put(sink, '\n');
+    sink_end_line(sink);
   sink_flush(sink);
 }

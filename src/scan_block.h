@@ -5,7 +5,8 @@
 #define IDSCAN_SCAN_BLOCK_H_
 
 #include <stddef.h>
-#include <stdio.h>
+
+#include "output.h"
 
 // The three states between Searching and Copying count the marker bytes
 // just read, so a partial state's value is also the index of the marker byte
@@ -26,24 +27,13 @@ enum ScanState {
 // block is aligned to a cache line.
 const size_t kBlockSize = 128 * 1024;
 
-// Report lines are gathered here and handed to `out` in large writes: a
-// marker-dense file makes many short lines, and a library call per line
-// costs more than the scan.
-const size_t kSinkSize = 64 * 1024;
-
-struct Sink {
-  FILE *out;
-  size_t used;
-  unsigned char buf[kSinkSize];
-};
-
 // Runs the state machine over [p, end) starting in `state`, writing to
 // `sink`, and returns the state after the last byte.
 ScanState scan_block(ScanState state, const unsigned char *p,
                      const unsigned char *end, Sink *sink);
 
 // Ends a scan at end of input: an open text gets its line end, and
-// everything gathered is written to sink->out.
+// everything gathered is written out.
 void scan_finish(ScanState state, Sink *sink);
 
 #endif  // IDSCAN_SCAN_BLOCK_H_

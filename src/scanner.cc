@@ -2,22 +2,19 @@
 
 #include "scan_block.h"
 
-// One scan runs at a time, so the block and the sink are static: the tool
-// allocates nothing, and memory does not grow with the input.
+// One scan runs at a time, so the block is static: the tool allocates
+// nothing, and memory does not grow with the input.
 alignas(64) static unsigned char block[kBlockSize];
-static Sink sink;
 
-void scan_stream(FILE *in, FILE *out) {
-  sink.out = out;
-  sink.used = 0;
+void scan_stream(const Input *in, Sink *out) {
   ScanState state = kSearching;
-  for (;;) {
-    size_t n = fread(block, 1, kBlockSize, in);
-    state = scan_block(state, block, block + n, &sink);
-    // fread comes back short only at end of input or on a read error, and
-    // both end the scan.
-    if (n < kBlockSize)
+  while (!out->gone) {
+    ptrdiff_t n = read_input(in, block, kBlockSize);
+    if (n <= 0)  // end of input, or a read error: both end the scan
       break;
+    state = scan_block(state, block, block + n, out);
+    if (in->arrives)
+      sink_flush(out);
   }
-  scan_finish(state, &sink);
+  scan_finish(state, out);
 }

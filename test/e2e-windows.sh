@@ -21,3 +21,33 @@ case_windows_unicode_file_name() {
   run 'данные-数据.bin' 'нет-无.bin'
   check '\tunicode\n' 'could not open нет-无.bin\n'
 }
+
+case_windows_path_past_the_plain_limit() {
+  local deep part
+  part=$(printf 'p%.0s' $(seq 100))
+  deep="$part/$part/$part"
+  mkdir -p "$deep"
+  mk "$deep/f" '@(#)deep\n'
+  run "$deep/f" "$deep/missing"
+  check '\tdeep\n' "could not open $deep/missing\n"
+}
+
+# A console draws with its own cursor and spacing sequences, so these look
+# for the text in what it showed rather than compare every byte.
+shows() { grep -qaF -- "$2" "$1" || { echo "  $1 lacks $2"; failures=$((failures + 1)); }; }
+hides() { ! grep -qaF -- "$2" "$1" || { echo "  $1 shows $2 raw"; failures=$((failures + 1)); }; }
+
+case_windows_console_sees_controls_escaped() {
+  mk f '@(#)\033]0;title\007v1\n'
+  harness stdout-tty $launcher "$prog" f missing
+  shows out '^[]0;title^Gv1'
+  hides out "$(printf '\033]0;title')"
+  check_status_only
+}
+
+case_windows_console_diagnostic_in_unicode() {
+  mk f '@(#)f\n'
+  harness stderr-tty $launcher "$prog" f "$(printf 'нет\033[2J无')"
+  shows err 'нет^[[2J无'  # the console may draw the space as a cursor move
+  check_status_only
+}

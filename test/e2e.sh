@@ -51,6 +51,13 @@ check() {
   return 0
 }
 
+harness() { python3 "$here/harness.py" "$@"; }
+
+# For cases that compare in their own way: the status must be 0.
+check_status_only() {
+  [ "$(cat status)" = 0 ] || { echo "  status $(cat status)"; failures=$((failures + 1)); }
+}
+
 mk() { printf "$2" >"$1"; }
 
 # Writes 2000 marker lines, about 44 KiB, to standard output.
@@ -234,6 +241,116 @@ case_unreadable_file() {
   check '\tshown\n' 'could not open secret\n'
 }
 
+case_terminal_sees_controls_escaped() {
+  mk f '@(#)\033]0;title\007\033[2Jv1 caf\303\251\t\302\233x\n'
+  harness stdout-tty $launcher "$prog" f missing
+  check '\t^[]0;title^G^[[2Jv1 caf\303\251\tM-^[x\n' 'could not open missing\n'
+}
+
+case_pipe_gets_controls_unchanged() {
+  mk f '@(#)\033]0;title\007\302\233\n'
+  $launcher "$prog" f 2>err | cat >out
+  echo "${PIPESTATUS[0]}" >status
+  check '\t\033]0;title\007\302\233\n' ""
+}
+
+case_terminal_diagnostic_escaped() {
+  mk f '@(#)\033x\n'
+  harness stderr-tty $launcher "$prog" "$(printf 'no\033[2Jsuch')" f
+  check '\t\033x\n' 'could not open no^[[2Jsuch\n'
+}
+
+case_merged_streams_keep_file_order() {
+  mk a '@(#)a\n'
+  mk b '@(#)b\n'
+  $launcher "$prog" a missing b 2>&1 | cat >out
+  echo "${PIPESTATUS[0]}" >status
+  : >err
+  check '\ta\ncould not open missing\n\tb\n' ""
+}
+
+# Waits up to 20 s for FILE to hold the bytes of printf FORMAT.
+wait_for() {
+  local i
+  render "$2" >want_partial
+  for i in $(seq 200); do
+    cmp -s "$1" want_partial && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+case_lines_out_when_file_done() {
+  # The scan of /dev/zero never ends; a's line must be out before it is
+  # stopped.
+  mk a '@(#)a\n'
+  $launcher "$prog" a /dev/zero >out 2>err &
+  local pid=$!
+  wait_for out '\ta\n' || { echo "  nothing written while scanning on"; failures=$((failures + 1)); }
+  kill -TERM $pid
+  wait $pid
+  echo 0 >status
+  check '\ta\n' ""
+}
+
+case_slow_input_scanned_as_it_arrives() {
+  mkfifo slow
+  $launcher "$prog" slow >out 2>err &
+  local pid=$!
+  exec 3>slow
+  printf '@(#)first\n@(#)half' >&3
+  wait_for out '\tfirst\n\thalf' || { echo "  the first line waited for more input"; failures=$((failures + 1)); }
+  printf ' and rest\n' >&3
+  exec 3>&-
+  wait $pid
+  echo $? >status
+  check '\tfirst\n\thalf and rest\n' ""
+}
+
+case_non_blocking_output_read_slowly() {
+  many_lines >big
+  for i in 1 2 3 4 5 6 7 8 9 10; do cat big; done >bigger
+  harness slow-reader $launcher "$prog" bigger missing
+  sed 's/^@(#)/\t/' bigger >want
+  cmp -s out want || { echo "  $(wc -c <out) of $(wc -c <want) bytes"; failures=$((failures + 1)); }
+  cp want out
+  check "$(cat want | sed 's/\\/\\\\/g; s/%/%%/g')\n" 'could not open missing\n'
+}
+
+case_reader_gone_stops_endless_input() {
+  mk f '@(#)f\n'
+  yes '@(#)y' | timeout 20 $launcher "$prog" /dev/stdin missing f 2>err | head -1 >out
+  echo "${PIPESTATUS[1]}" >status
+  check '\ty\n' 'could not open missing\n'
+}
+
+case_standard_input_closed() {
+  # The file may be given descriptor 0.
+  mk f '@(#)f\n'
+  $launcher "$prog" f missing f <&- >out 2>err
+  echo $? >status
+  check '\tf\n\tf\n' 'could not open missing\n'
+}
+
+case_directories_closed() {
+  mkdir d
+  mk f '@(#)f\n'
+  (ulimit -n 8 && run d d d d d d d d f)
+  check '\tf\n' 'could not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\n'
+}
+
+case_terminal_path_ends_at_ctrl_d() {
+  mk f '@(#)after\n'
+  harness typed-eof "$prog" TTY f
+  check '\ttyped\n\tafter\n' ""
+}
+
+case_terminal_path_hangup_is_end_of_input() {
+  mk f '@(#)after\n'
+  harness hangup "$prog" TTY f
+  check '\ttyped\n\tafter\n' ""
+}
+
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
 # the very end.
 case_slow_past_4gib() {
@@ -247,7 +364,7 @@ case_slow_past_4gib() {
 
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name); the rest run under wine as well.
-posix_only="case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.

@@ -8,6 +8,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -20,10 +22,11 @@ static Sink sink;
 
 static std::string scan_in_blocks(const unsigned char *data, size_t size,
                                   unsigned char how) {
-  char *text = nullptr;
-  size_t length = 0;
-  sink.out = open_memstream(&text, &length);
-  sink.used = 0;
+  // The output goes to a file in memory, as the tool's goes to a file.
+  static const int out = memfd_create("out", 0);
+  ftruncate(out, 0);
+  lseek(out, 0, SEEK_SET);
+  sink_open(&sink, out);
   ScanState state = kSearching;
   size_t at = 0;
   for (size_t turn = 0; at < size; turn++) {
@@ -38,9 +41,10 @@ static std::string scan_in_blocks(const unsigned char *data, size_t size,
     at += cut;
   }
   scan_finish(state, &sink);
-  fclose(sink.out);
-  std::string result(text, length);
-  free(text);
+  std::string result(static_cast<size_t>(lseek(out, 0, SEEK_END)), '\0');
+  if (pread(out, &result[0], result.size(), 0) !=
+      static_cast<ssize_t>(result.size()))
+    abort();
   return result;
 }
 

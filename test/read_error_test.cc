@@ -1,9 +1,14 @@
-// A read error part way through a file, made with a glibc custom stream.
+// A read error part way through a file: the bytes lie right before a page
+// of this process that is not mapped, read through /proc/self/mem, where
+// the read that reaches the page fails with EIO.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,24 +21,6 @@ namespace {
 
 using std::string;
 
-// A stream that yields `data`, then fails.
-struct FailingSource {
-  string data;
-  size_t at;
-};
-
-ssize_t read_then_fail(void *cookie, char *buf, size_t size) {
-  auto *source = static_cast<FailingSource *>(cookie);
-  if (source->at == source->data.size()) {
-    errno = EIO;
-    return -1;
-  }
-  size_t n = std::min(size, source->data.size() - source->at);
-  memcpy(buf, source->data.data() + source->at, n);
-  source->at += n;
-  return static_cast<ssize_t>(n);
-}
-
 TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
   // Errors after a short text, inside a long one, and between markers.
   const string long_text(2 * kBlockSize + 5, 'L');
@@ -42,16 +29,35 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
       {"@(#)" + long_text, "\t" + long_text + "\n"},
       {"@(#)a\n@(", "\ta\n"},
   };
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   for (const auto &c : cases) {
-    FailingSource source = {c.first, 0};
-    cookie_io_functions_t io = {read_then_fail, nullptr, nullptr, nullptr};
-    FILE *in = fopencookie(&source, "rb", io);
+    const size_t span = (c.first.size() / page + 2) * page;
+    auto *map =
+        static_cast<unsigned char *>(mmap(nullptr, span, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    unsigned char *hole = map + span - page;
+    ASSERT_EQ(munmap(hole, page), 0);
+    unsigned char *start = hole - c.first.size();
+    memcpy(start, c.first.data(), c.first.size());
+
+    int fd = open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, reinterpret_cast<off_t>(start), SEEK_SET),
+              reinterpret_cast<off_t>(start));
     FILE *out = tmpfile();
-    scan_stream(in, out);
-    EXPECT_TRUE(ferror(in));
+    static Sink sink;
+    sink_open(&sink, fileno(out));
+    Input in = {fd, false};
+    scan_stream(&in, &sink);
     EXPECT_EQ(read_all(out), c.second);
-    fclose(in);
+    // The fixture did fail the read, rather than end quietly.
+    unsigned char byte;
+    EXPECT_EQ(read(fd, &byte, 1), -1);
+    EXPECT_EQ(errno, EIO);
+    close(fd);
     fclose(out);
+    munmap(map, span - page);
   }
 }
 

@@ -20,8 +20,12 @@ string scan_file(const string &input) {
   FILE *in = tmpfile();
   FILE *out = tmpfile();
   fwrite(input.data(), 1, input.size(), in);
+  fflush(in);
   rewind(in);
-  scan_stream(in, out);
+  static Sink sink;
+  sink_open(&sink, fileno(out));
+  Input file = {fileno(in), false};
+  scan_stream(&file, &sink);
   string result = read_all(out);
   fclose(in);
   fclose(out);
@@ -31,8 +35,8 @@ string scan_file(const string &input) {
 // Runs the block scanner over `input` cut into blocks at `cuts`.
 string scan_cut(const string &input, const std::vector<size_t> &cuts) {
   static Sink sink;
-  sink.out = tmpfile();
-  sink.used = 0;
+  FILE *out = tmpfile();
+  sink_open(&sink, fileno(out));
   const auto *bytes = reinterpret_cast<const unsigned char *>(input.data());
   ScanState state = kSearching;
   size_t from = 0;
@@ -42,8 +46,8 @@ string scan_cut(const string &input, const std::vector<size_t> &cuts) {
   }
   state = scan_block(state, bytes + from, bytes + input.size(), &sink);
   scan_finish(state, &sink);
-  string result = read_all(sink.out);
-  fclose(sink.out);
+  string result = read_all(out);
+  fclose(out);
   return result;
 }
 

@@ -1,0 +1,38 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "input.h"
+#include "long_path-win32.h"
+
+static wchar_t wide_path[kMaxWidePath];
+static wchar_t extended[kMaxWidePath];
+
+bool open_input(const char *path, Input *in) {
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, kMaxWidePath) == 0)
+    return false;
+  // Share reading and writing, so that a file another program is still
+  // writing can be scanned; never create a file.
+  HANDLE h =
+      CreateFileW(openable_path(wide_path, extended, kMaxWidePath),
+                  GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  bool arrives = GetFileType(h) != FILE_TYPE_DISK;
+  int fd =
+      _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return false;
+  }
+  in->fd = fd;
+  in->arrives = arrives;
+  return true;
+}
+
+ptrdiff_t read_input(const Input *in, unsigned char *buf, size_t size) {
+  return _read(in->fd, buf, static_cast<unsigned>(size));
+}
+
+void close_input(const Input *in) { _close(in->fd); }

@@ -1,0 +1,76 @@
+#include <errno.h>
+#include <io.h>
+#include <limits.h>
+#include <windows.h>
+
+#include "long_path-win32.h"
+#include "output.h"
+
+bool is_terminal(int fd) {
+  DWORD mode;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return GetConsoleMode(h, &mode) != 0;
+}
+
+// Writes through the C runtime, whose text mode turns each line feed into
+// CR LF, as Windows programs end their lines.
+bool write_all(int fd, const unsigned char *p, size_t n) {
+  const size_t kMaxWrite = INT_MAX / 2;  // text mode may double the bytes
+  while (n > 0) {
+    unsigned chunk = static_cast<unsigned>(n < kMaxWrite ? n : kMaxWrite);
+    int done = _write(fd, p, chunk);
+    if (done > 0) {
+      p += done;
+      n -= static_cast<size_t>(done);
+    } else if (done < 0 && errno == EPIPE) {
+      return false;
+    } else if (done == 0 || errno != EINTR) {
+      return true;  // a full disk: ignored
+    }
+  }
+  return true;
+}
+
+// A console shows UTF-16 written with WriteConsoleW whatever its code page;
+// bytes written to it would be shown in that code page.
+static void write_console(HANDLE console, const wchar_t *text, bool escape) {
+  const size_t kChunk = 1024;
+  wchar_t shown[kChunk + 4];
+  size_t used = 0;
+  DWORD written;
+  for (; *text != 0; text++) {
+    char form[4];
+    size_t n = escape ? visible_control(*text, form) : 0;
+    if (n == 0)
+      shown[used++] = *text;
+    for (size_t i = 0; i < n; i++)
+      shown[used++] = static_cast<wchar_t>(form[i]);
+    if (used >= kChunk) {
+      WriteConsoleW(console, shown, static_cast<DWORD>(used), &written,
+                    nullptr);
+      used = 0;
+    }
+  }
+  WriteConsoleW(console, shown, static_cast<DWORD>(used), &written, nullptr);
+}
+
+void write_diagnostic(const char *path) {
+  static Sink err;
+  static bool console = false;
+  static bool opened = false;
+  if (!opened) {
+    sink_open(&err, 2);
+    console = err.escape;
+    opened = true;
+  }
+  if (console) {
+    static wchar_t wide[kMaxWidePath];
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxWidePath);
+    write_console(h, L"could not open ", false);
+    write_console(h, wide, true);
+    write_console(h, L"\r\n", false);
+    return;
+  }
+  sink_diagnostic(&err, path);
+}

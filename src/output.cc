@@ -1,0 +1,110 @@
+#include "output.h"
+
+#include <string.h>
+
+const unsigned char kUtf8C1Lead = 0xC2;  // U+0080 to U+00BF
+
+void sink_open(Sink *sink, int fd) {
+  sink->fd = fd;
+  sink->escape = is_terminal(fd);
+  sink->gone = false;
+  sink->held_c2 = false;
+  sink->used = 0;
+}
+
+void sink_flush(Sink *sink) {
+  if (sink->used > 0 && !sink->gone)
+    sink->gone = !write_all(sink->fd, sink->buf, sink->used);
+  sink->used = 0;
+}
+
+static void put_byte(Sink *sink, unsigned char c) {
+  if (sink->used == kSinkSize)
+    sink_flush(sink);
+  sink->buf[sink->used++] = c;
+}
+
+static void put_bytes(Sink *sink, const unsigned char *p, size_t n) {
+  if (n > kSinkSize - sink->used) {
+    sink_flush(sink);
+    if (n >= kSinkSize) {  // a long text goes out without a copy
+      if (!sink->gone)
+        sink->gone = !write_all(sink->fd, p, n);
+      return;
+    }
+  }
+  memcpy(sink->buf + sink->used, p, n);
+  sink->used += n;
+}
+
+size_t visible_control(unsigned c, char *out) {
+  const unsigned kCaretFlip = 0x40;  // ESC 0x1B is '[' 0x5B, DEL 0x7F is '?'
+  size_t n = 0;
+  if (c >= 0x80 && c <= 0x9F) {
+    out[n++] = 'M';
+    out[n++] = '-';
+    c -= 0x80;
+  } else if (!((c < 0x20 && c != '\t') || c == 0x7F)) {
+    return 0;
+  }
+  out[n++] = '^';
+  out[n++] = static_cast<char>(c ^ kCaretFlip);
+  return n;
+}
+
+static void put_visible(Sink *sink, unsigned c) {
+  char form[4];
+  size_t n = visible_control(c, form);
+  if (n == 0)
+    put_byte(sink, static_cast<unsigned char>(c));
+  else
+    put_bytes(sink, reinterpret_cast<const unsigned char *>(form), n);
+}
+
+// Terminals only: nothing in a file may move the cursor, set a title or
+// write the clipboard. Other bytes, UTF-8 text among them, pass unchanged.
+static void put_escaped(Sink *sink, const unsigned char *p, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = p[i];
+    if (sink->held_c2) {
+      sink->held_c2 = false;
+      if (c >= 0x80 && c <= 0x9F) {
+        put_visible(sink, c);
+        continue;
+      }
+      put_byte(sink, kUtf8C1Lead);
+    }
+    if (c == kUtf8C1Lead)
+      sink->held_c2 = true;
+    else if (c < 0x80)  // a byte 0x80 to 0x9F alone is no C1 control
+      put_visible(sink, c);
+    else
+      put_byte(sink, c);
+  }
+}
+
+void sink_text(Sink *sink, const unsigned char *p, size_t n) {
+  if (sink->escape)
+    put_escaped(sink, p, n);
+  else
+    put_bytes(sink, p, n);
+}
+
+void sink_tab(Sink *sink) { put_byte(sink, '\t'); }
+
+void sink_end_line(Sink *sink) {
+  if (sink->held_c2) {
+    sink->held_c2 = false;
+    put_byte(sink, kUtf8C1Lead);
+  }
+  put_byte(sink, '\n');
+}
+
+void sink_diagnostic(Sink *sink, const char *path) {
+  const char kPrefix[] = "could not open ";
+  put_bytes(sink, reinterpret_cast<const unsigned char *>(kPrefix),
+            sizeof kPrefix - 1);
+  sink_text(sink, reinterpret_cast<const unsigned char *>(path), strlen(path));
+  sink_end_line(sink);
+  sink_flush(sink);
+}
