@@ -18,23 +18,20 @@ void sink_flush(Sink *sink) {
   sink->used = 0;
 }
 
-static void put_byte(Sink *sink, unsigned char c) {
-  if (sink->used == kSinkSize)
-    sink_flush(sink);
-  sink->buf[sink->used++] = c;
+void sink_text_long(Sink *sink, const unsigned char *p, size_t n) {
+  sink_flush(sink);
+  if (n < kSinkSize) {
+    memcpy(sink->buf, p, n);
+    sink->used = n;
+  } else if (!sink->gone) {  // a long text goes out without a copy
+    sink->gone = !write_all(sink->fd, p, n);
+  }
 }
 
-static void put_bytes(Sink *sink, const unsigned char *p, size_t n) {
-  if (n > kSinkSize - sink->used) {
-    sink_flush(sink);
-    if (n >= kSinkSize) {  // a long text goes out without a copy
-      if (!sink->gone)
-        sink->gone = !write_all(sink->fd, p, n);
-      return;
-    }
-  }
-  memcpy(sink->buf + sink->used, p, n);
-  sink->used += n;
+// Bytes that are never escaped: a visible form, the diagnostic's words.
+static void put_raw(Sink *sink, const char *p, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    sink_put(sink, static_cast<unsigned char>(p[i]));
 }
 
 size_t visible_control(unsigned c, char *out) {
@@ -56,14 +53,14 @@ static void put_visible(Sink *sink, unsigned c) {
   char form[4];
   size_t n = visible_control(c, form);
   if (n == 0)
-    put_byte(sink, static_cast<unsigned char>(c));
+    sink_put(sink, static_cast<unsigned char>(c));
   else
-    put_bytes(sink, reinterpret_cast<const unsigned char *>(form), n);
+    put_raw(sink, form, n);
 }
 
 // Terminals only: nothing in a file may move the cursor, set a title or
 // write the clipboard. Other bytes, UTF-8 text among them, pass unchanged.
-static void put_escaped(Sink *sink, const unsigned char *p, size_t n) {
+void sink_text_escaped(Sink *sink, const unsigned char *p, size_t n) {
   for (size_t i = 0; i < n; i++) {
     unsigned char c = p[i];
     if (sink->held_c2) {
@@ -72,38 +69,25 @@ static void put_escaped(Sink *sink, const unsigned char *p, size_t n) {
         put_visible(sink, c);
         continue;
       }
-      put_byte(sink, kUtf8C1Lead);
+      sink_put(sink, kUtf8C1Lead);
     }
     if (c == kUtf8C1Lead)
       sink->held_c2 = true;
     else if (c < 0x80)  // a byte 0x80 to 0x9F alone is no C1 control
       put_visible(sink, c);
     else
-      put_byte(sink, c);
+      sink_put(sink, c);
   }
 }
 
-void sink_text(Sink *sink, const unsigned char *p, size_t n) {
-  if (sink->escape)
-    put_escaped(sink, p, n);
-  else
-    put_bytes(sink, p, n);
-}
-
-void sink_tab(Sink *sink) { put_byte(sink, '\t'); }
-
-void sink_end_line(Sink *sink) {
-  if (sink->held_c2) {
-    sink->held_c2 = false;
-    put_byte(sink, kUtf8C1Lead);
-  }
-  put_byte(sink, '\n');
+void sink_release_c2(Sink *sink) {
+  sink->held_c2 = false;
+  sink_put(sink, kUtf8C1Lead);
 }
 
 void sink_diagnostic(Sink *sink, const char *path) {
   const char kPrefix[] = "could not open ";
-  put_bytes(sink, reinterpret_cast<const unsigned char *>(kPrefix),
-            sizeof kPrefix - 1);
+  put_raw(sink, kPrefix, sizeof kPrefix - 1);
   sink_text(sink, reinterpret_cast<const unsigned char *>(path), strlen(path));
   sink_end_line(sink);
   sink_flush(sink);

@@ -1,12 +1,9 @@
 #include "scan_block.h"
 
-#include <string.h>
-
 #include "search.h"
 
 static bool starts_marker(const unsigned char *p, const unsigned char *end) {
-  return static_cast<size_t>(end - p) >= kMarkerSize &&
-         memcmp(p, kMarker, kMarkerSize) == 0;
+  return static_cast<size_t>(end - p) >= kMarkerSize && is_marker(p);
 }
 
 // One step of the state table for a byte read while searching or part way
@@ -36,9 +33,17 @@ ScanState scan_block(ScanState state, const unsigned char *p,
           state = step_marker(state, *q);
         return state;
       }
-      sink_tab(sink);
-      p = m + kMarkerSize;
-      state = kCopying;
+      // Most texts end in the block they start in: the whole line then
+      // goes out at once, and the search goes on from the terminator.
+      const unsigned char *text = m + kMarkerSize;
+      const unsigned char *t = find_terminator(text, end);
+      if (t == end) {
+        sink_tab(sink);
+        sink_text(sink, text, static_cast<size_t>(t - text));
+        return kCopying;
+      }
+      sink_line(sink, text, static_cast<size_t>(t - text), end);
+      p = t + 1;
       break;
     }
     case kSeenAt:

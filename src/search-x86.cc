@@ -42,7 +42,7 @@ static const unsigned char *check_candidates(const unsigned char *p,
   return nullptr;
 }
 
-static __m128i bytes_equal_sse2(const unsigned char *p, unsigned char c) {
+static __m128i bytes_equal_sse2(const unsigned char *p, unsigned c) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
 }
@@ -106,7 +106,7 @@ const unsigned char *find_terminator_sse2(const unsigned char *p,
 }
 
 __attribute__((target("avx2"))) static __m256i bytes_equal_avx2(
-    const unsigned char *p, unsigned char c) {
+    const unsigned char *p, unsigned c) {
   __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c)));
 }

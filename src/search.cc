@@ -10,7 +10,7 @@ const unsigned char *find_marker_plain(const unsigned char *p,
     if (at == nullptr)
       break;
     p = static_cast<const unsigned char *>(at);
-    if (memcmp(p, kMarker, kMarkerSize) == 0)
+    if (is_marker(p))
       return p;
     p++;
   }

@@ -1,0 +1,22 @@
+#!/bin/bash
+# The version has one source, the build's; everything that states it must
+# agree, and the program run on itself lists exactly its own string.
+#   version.sh PROGRAM VERSION SOURCE_DIR
+# IDSCAN_LAUNCHER and IDSCAN_EOL=crlf as for e2e.sh.
+set -u
+prog=$1 version=$2 src=$3
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+want=$(printf '\tidscan %s' "$version")
+[ "${IDSCAN_EOL:-lf}" = crlf ] && want="$want"$'\r'
+got=$(${IDSCAN_LAUNCHER:-} "$prog" "$prog"; echo x)
+[ "$got" = "$want"$'\n'x ] || fail "the program lists: $(printf %q "${got%x}")"
+
+changelog=$(sed -n '1s/^idscan (\([^)]*\)).*/\1/p' "$src/debian/changelog")
+[ "$changelog" = "$version" ] || fail "debian/changelog says $changelog"
+grep -q "^\.TH IDSCAN 1 [^ ]* \"idscan $version\"" "$src/src/idscan.1" ||
+  fail "the man page states another version"
+
+echo "$failures failed"
+[ $failures = 0 ]
