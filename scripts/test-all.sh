@@ -5,7 +5,8 @@
 # holds the vector searches to the plain ones under the sanitizers), and the
 # Windows builds.
 # The Windows tests run the x86-64 program under wine64; the 32-bit program
-# is built and inspected.
+# is built and inspected. Last, the Debian package is built, held to
+# lintian, installed, tried and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,8 +14,9 @@ jobs=$(nproc)
 # What the build and the tests need, by Debian package; as root, whatever is
 # missing is installed first.
 packages="cmake make g++ libgtest-dev googletest clang clang-format
-  libclang-rt-14-dev valgrind util-linux g++-mingw-w64-i686
-  g++-mingw-w64-x86-64 binutils-mingw-w64 wine64"
+  libclang-rt-14-dev valgrind util-linux python3 groff mandoc
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
+  build-essential debhelper dpkg-dev lintian man-db"
 missing=""
 for package in $packages; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
@@ -43,7 +45,20 @@ export WINEDEBUG=-all
 /usr/lib/wine/wineserver64 -p || true
 trap '/usr/lib/wine/wineserver64 -k || true' EXIT
 for preset in mingw-i686 mingw-x86_64; do
-  cmake --preset "$preset"
+  cmake --preset "$preset" -DIDSCAN_TESTS=ON
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset"
 done
+
+# The Debian package: built and held to lintian always; installed, run on the
+# sample and on itself, and removed when run as root.
+bash scripts/build-deb.sh
+if [ "$(id -u)" = 0 ]; then
+  dpkg -i build/deb/idscan_*_"$(dpkg --print-architecture)".deb
+  version=$(sed -n '1s/^idscan (\([^)]*\)).*/\1/p' debian/changelog)
+  [ "$(idscan examples/sample.bin)" = "$(build/ci/idscan examples/sample.bin)" ]
+  [ "$(idscan "$(command -v idscan)")" = "$(printf '\tidscan %s' "$version")" ]
+  man -w idscan
+  dpkg -r idscan
+  echo "the package installs, runs and is removed"
+fi
