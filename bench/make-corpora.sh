@@ -1,5 +1,5 @@
 #!/bin/bash
-# Makes the benchmark corpora in bench/corpus (about 2.8 GiB), the same
+# Makes the benchmark corpora in bench/corpus (about 3 GiB), the same
 # bytes on every run on the same machine.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +15,16 @@ fi
 for kind in random at-dense marker-dense long-text; do
   [ -f corpus/$kind ] || out/corpus $kind 256 >corpus/$kind
 done
+# 20,000 small files (under 64 KiB) of this system's data and headers, the
+# cost per file; copied, so that they stay the same while the system
+# changes.
+if [ ! -d corpus/small ]; then
+  mkdir -p corpus/small.tmp
+  find /usr/share /usr/include -type f -size -64k -size +0 2>/dev/null |
+    LC_ALL=C sort | head -20000 | awk '{printf "%s\0%05d\0", $0, NR}' |
+    xargs -0 -n 2 sh -c 'cp "$0" "corpus/small.tmp/$1"'
+  mv corpus/small.tmp corpus/small
+fi
 # Memory only: a text far longer than any buffer.
 [ -f corpus/long-text-512 ] || out/corpus long-text 512 >corpus/long-text-512
 ls -l corpus

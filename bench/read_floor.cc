@@ -1,11 +1,13 @@
-// The read floor: reads each file in blocks of the scanner's size and does
+// The read floor: reads each file in 256 KiB blocks and does
 // nothing with the bytes. No scanner can be faster than this.
 #include <fcntl.h>
+#include <stddef.h>
 #include <unistd.h>
 
-#include "scan_block.h"
+// The same block size as the targets are stated against.
+const size_t kFloorBlock = 256 * 1024;
 
-alignas(64) static unsigned char block[kBlockSize];
+alignas(64) static unsigned char block[kFloorBlock];
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {

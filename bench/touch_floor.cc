@@ -2,13 +2,15 @@
 // least any scanner must do. The gap between the two floors is what the
 // memory hierarchy charges for bringing freshly read bytes to the processor.
 #include <fcntl.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "scan_block.h"
+// The same block size as the targets are stated against.
+const size_t kFloorBlock = 256 * 1024;
 
-alignas(64) static unsigned char block[kBlockSize];
+alignas(64) static unsigned char block[kFloorBlock];
 
 int main(int argc, char **argv) {
   uint64_t seen = 0;

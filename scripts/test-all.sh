@@ -4,9 +4,13 @@
 # AddressSanitizer and UBSan with the plain search, a minute of fuzzing (which
 # holds the vector searches to the plain ones under the sanitizers), and the
 # Windows builds.
-# The Windows tests run the x86-64 program under wine64; the 32-bit program
-# is built and inspected. Last, the Debian package is built, held to
-# lintian, installed, tried and removed.
+# The x86-64 Linux tests run again under qemu on processors without AVX2,
+# and the Linux tool is built and tested on i686, aarch64 and s390x under
+# qemu-user. The Windows tests run the x86-64 program under wine64 and the
+# 32-bit one under 32-bit wine in qemu-i386 (test/wine32.sh, which sets
+# itself up on first use), each twice: with AVX2 and with SSE2 alone. Last,
+# the Debian package is built, held to lintian, installed, tried and
+# removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,6 +20,7 @@ jobs=$(nproc)
 packages="cmake make g++ libgtest-dev googletest clang clang-format
   libclang-rt-14-dev valgrind util-linux python3 groff mandoc
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
+  qemu-user g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
   build-essential debhelper dpkg-dev lintian man-db"
 missing=""
 for package in $packages; do
@@ -32,7 +37,7 @@ if [ -n "$missing" ]; then
   fi
 fi
 
-for preset in ci asan fuzz; do
+for preset in ci asan fuzz linux-i686 linux-aarch64 linux-s390x; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
@@ -43,7 +48,8 @@ done
 export WINEDEBUG=-all
 /usr/lib/wine/wine64 wineboot --init   # a new machine has no wine prefix yet
 /usr/lib/wine/wineserver64 -p || true
-trap '/usr/lib/wine/wineserver64 -k || true' EXIT
+bash test/wine32.sh --start   # the first use downloads and sets it up
+trap '/usr/lib/wine/wineserver64 -k || true; bash test/wine32.sh --stop' EXIT
 for preset in mingw-i686 mingw-x86_64; do
   cmake --preset "$preset" -DIDSCAN_TESTS=ON
   cmake --build --preset "$preset" -j "$jobs"

@@ -13,12 +13,13 @@ int run_driver(int argc, char **argv) {
   // Every argument is a path, even one that looks like an option.
   for (int i = 1; i < argc; i++) {
     Input in;
-    if (!open_input(argv[i], &in)) {
-      write_diagnostic(argv[i]);
-      continue;
+    bool opened = open_input(argv[i], &in);
+    if (opened) {
+      opened = scan_stream(&in, &out);
+      close_input(&in);
     }
-    scan_stream(&in, &out);
-    close_input(&in);
+    if (!opened)
+      write_diagnostic(argv[i]);
   }
   return 0;
 }

@@ -12,14 +12,14 @@ bool open_input(const char *path, Input *in) {
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, kMaxWidePath) == 0)
     return false;
   // Share reading and writing, so that a file another program is still
-  // writing can be scanned; never create a file.
+  // writing can be scanned; never create a file. A directory does not
+  // open without backup semantics.
   HANDLE h =
       CreateFileW(openable_path(wide_path, extended, kMaxWidePath),
                   GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return false;
-  bool arrives = GetFileType(h) != FILE_TYPE_DISK;
   int fd =
       _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
@@ -27,7 +27,6 @@ bool open_input(const char *path, Input *in) {
     return false;
   }
   in->fd = fd;
-  in->arrives = arrives;
   return true;
 }
 

@@ -7,8 +7,12 @@
 #include <string.h>
 
 // A marker-dense file makes many short lines, and a system call per line
-// costs more than the scan.
-const size_t kSinkSize = 64 * 1024;
+// costs more than the scan. The fuzzer's build makes it small, so that
+// short inputs fill it.
+#ifndef IDSCAN_SINK_SIZE
+#define IDSCAN_SINK_SIZE (64 * 1024)
+#endif
+const size_t kSinkSize = IDSCAN_SINK_SIZE;
 
 struct Sink {
   int fd;

@@ -1,5 +1,6 @@
 #include "scan_block.h"
 
+#include "dense.h"
 #include "search.h"
 
 static bool starts_marker(const unsigned char *p, const unsigned char *end) {
@@ -21,8 +22,25 @@ ScanState scan_block(ScanState state, const unsigned char *p,
     switch (state) {
     case kSearching: {
       // Identification lines often follow one another directly; a look at
-      // the next four bytes then saves a search.
-      const unsigned char *m = starts_marker(p, end) ? p : find_marker(p, end);
+      // the next four bytes then saves a search, and where they go on so,
+      // the dense scan takes whole windows of them.
+      const bool here = starts_marker(p, end);
+      if (here && !sink->escape) {
+        if (kSinkSize - sink->used < kDenseRoom)
+          sink_flush(sink);
+        size_t written;
+        bool copying;
+        const unsigned char *q =
+            scan_dense(p, end, sink->buf + sink->used, kSinkSize - sink->used,
+                       &written, &copying);
+        sink->used += written;
+        if (q != p) {
+          p = q;
+          state = copying ? kCopying : kSearching;
+          break;
+        }
+      }
+      const unsigned char *m = here ? p : find_marker(p, end);
       if (m == end) {
         // No whole marker here; the last few bytes may begin one that the
         // next block completes.

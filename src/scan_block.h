@@ -19,13 +19,17 @@ enum ScanState {
   kCopying = 4,
 };
 
-// Files are read in blocks of this size. Against the read floor on 1 GiB of
-// programs, blocks of 16 to 256 KiB measured alike here (1.20 to 1.29 times
-// the floor, with no trend beyond the noise): the cost is in bringing
-// freshly read bytes to the processor, which any block size pays. 128 KiB
-// keeps the reads few and the block inside the second-level cache. The
-// block is aligned to a cache line.
-const size_t kBlockSize = 128 * 1024;
+// Files are read in blocks of this size (bench/block-sweep.sh measures
+// the choice; docs/block-size.md has the figures). What a block costs is
+// bringing freshly read bytes to the processor: on AMD EPYC machines larger
+// blocks come closer to the read floor up to 512 KiB, while Intel Xeon ones
+// showed no trend from 16 to 256 KiB, so 512 KiB suits both. Memory stays
+// fixed either way. A test build may make it small. The block is aligned to
+// a cache line.
+#ifndef IDSCAN_BLOCK_SIZE
+#define IDSCAN_BLOCK_SIZE (512 * 1024)
+#endif
+const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
 
 // Runs the state machine over [p, end) starting in `state`, writing to
 // `sink`, and returns the state after the last byte.

@@ -137,9 +137,12 @@ case_text_at_end_of_file() {
 
 case_fifo() {
   mkfifo pipe
-  printf 'a@(#)from a fifo\nb' >pipe &
+  (printf 'a@(#)from a fifo\nb' >pipe) &
+  local writer=$!
   run pipe
-  wait
+  # A program that never opened the FIFO must not leave the writer waiting.
+  kill $writer 2>/dev/null
+  wait $writer
   check '\tfrom a fifo\n' ""
 }
 
@@ -236,7 +239,7 @@ case_unreadable_file() {
   # The user must reach the program and the folder.
   cp "$prog" ./idscan-copy
   chmod 755 "$work" . idscan-copy
-  setpriv --reuid=nobody --regid=nogroup --clear-groups ./idscan-copy secret open >out 2>err
+  setpriv --reuid=nobody --regid=nogroup --clear-groups $launcher ./idscan-copy secret open >out 2>err
   echo $? >status
   check '\tshown\n' 'could not open secret\n'
 }
@@ -297,7 +300,7 @@ case_slow_input_scanned_as_it_arrives() {
   mkfifo slow
   $launcher "$prog" slow >out 2>err &
   local pid=$!
-  exec 3>slow
+  exec 3<>slow  # read and write: the open does not wait for a reader
   printf '@(#)first\n@(#)half' >&3
   wait_for out '\tfirst\n\thalf' || { echo "  the first line waited for more input"; failures=$((failures + 1)); }
   printf ' and rest\n' >&3
@@ -341,13 +344,13 @@ case_directories_closed() {
 
 case_terminal_path_ends_at_ctrl_d() {
   mk f '@(#)after\n'
-  harness typed-eof "$prog" TTY f
+  harness typed-eof $launcher "$prog" TTY f
   check '\ttyped\n\tafter\n' ""
 }
 
 case_terminal_path_hangup_is_end_of_input() {
   mk f '@(#)after\n'
-  harness hangup "$prog" TTY f
+  harness hangup $launcher "$prog" TTY f
   check '\ttyped\n\tafter\n' ""
 }
 

@@ -2,7 +2,8 @@
 // the fuzzer picks, and holds the output to the byte-at-a-time reference.
 // Holds every vector search to its plain version on the same bytes too.
 //
-// Input: one byte that picks the cutting, then the bytes to scan. Small
+// Input: one byte that picks the cutting and, when odd, the terminal's
+// escaped output, then the bytes to scan. Small
 // cuts (1 to 7 bytes, cycling through sizes taken from the input) split the
 // marker every way; large ones let the vector loops run.
 #include <stdint.h>
@@ -27,6 +28,7 @@ static std::string scan_in_blocks(const unsigned char *data, size_t size,
   ftruncate(out, 0);
   lseek(out, 0, SEEK_SET);
   sink_open(&sink, out);
+  sink.escape = how % 2 == 1;  // as on a terminal
   ScanState state = kSearching;
   size_t at = 0;
   for (size_t turn = 0; at < size; turn++) {
@@ -65,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const unsigned char *bytes = data + 1;
   size--;
   std::string input(reinterpret_cast<const char *>(bytes), size);
-  if (scan_in_blocks(bytes, size, how) != reference_scan(input))
+  std::string want = reference_scan(input);
+  if (how % 2 == 1)
+    want = reference_escape(want);
+  if (scan_in_blocks(bytes, size, how) != want)
     abort();
   for (size_t from = 0; from < size && from < 64; from++)
     check_searches(bytes + from, bytes + size);

@@ -48,7 +48,7 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
     FILE *out = tmpfile();
     static Sink sink;
     sink_open(&sink, fileno(out));
-    Input in = {fd, false};
+    Input in = {fd};
     scan_stream(&in, &sink);
     EXPECT_EQ(read_all(out), c.second);
     // The fixture did fail the read, rather than end quietly.
@@ -59,6 +59,19 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
     fclose(out);
     munmap(map, span - page);
   }
+}
+
+TEST(ScanStream, DirectoryHoldsNoBytesToScan) {
+  int fd = open(".", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  FILE *out = tmpfile();
+  static Sink sink;
+  sink_open(&sink, fileno(out));
+  Input in = {fd};
+  EXPECT_FALSE(scan_stream(&in, &sink));
+  EXPECT_EQ(read_all(out), "");
+  close(fd);
+  fclose(out);
 }
 
 }  // namespace

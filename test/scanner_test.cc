@@ -24,7 +24,7 @@ string scan_file(const string &input) {
   rewind(in);
   static Sink sink;
   sink_open(&sink, fileno(out));
-  Input file = {fileno(in), false};
+  Input file = {fileno(in)};
   scan_stream(&file, &sink);
   string result = read_all(out);
   fclose(in);
@@ -166,6 +166,30 @@ TEST(ScanBlock, MatchesReferenceOnRandomInput) {
       c = alphabet[rng() % sizeof alphabet];
     std::vector<size_t> cuts;
     for (size_t at = 0; at < input.size(); at += 1 + rng() % 9)
+      cuts.push_back(at);
+    ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
+  }
+}
+
+TEST(ScanBlock, DenseMarkersMatchReference) {
+  // Long inputs where markers crowd every window: texts that end in the
+  // window, run on into the next, hold markers of their own, and markers
+  // that straddle a window's end.
+  std::mt19937 rng(54321);
+  const std::vector<string> tokens = {
+      "@(#)", "@(#)", "@(#)",          "@", "(",    "#",   ")",
+      "\n",   "\r",   string(1, '\0'), "x", "v1.2", "@(#", "@("};
+  for (int round = 0; round < 3000; round++) {
+    string input;
+    const size_t size = 64 + rng() % 700;
+    const size_t spread = 1 + rng() % tokens.size();
+    while (input.size() < size) {
+      if (rng() % 8 == 0)
+        input += string(rng() % 90, 'L');  // a long text
+      input += tokens[rng() % spread];
+    }
+    std::vector<size_t> cuts;
+    for (size_t at = rng() % 200; at < input.size(); at += 1 + rng() % 300)
       cuts.push_back(at);
     ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
   }

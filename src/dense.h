@@ -1,0 +1,24 @@
+// Report lines where markers come densely, several to a 64-byte window: a
+// processor that can pick bytes out of a vector by a mask takes a window at
+// a time instead of a line at a time.
+#ifndef IDSCAN_DENSE_H_
+#define IDSCAN_DENSE_H_
+
+#include <stddef.h>
+
+// The room in `out` that scan_dense needs before each window.
+const size_t kDenseRoom = 64;
+
+// Scans from p, in state Searching, a 64-byte window at a time for as long
+// as each window holds a marker or continues a text, and while at least a
+// window and the three bytes after it lie before `end` and `out` has
+// kDenseRoom bytes of room within `room`. Writes the report lines to
+// `out` and their length to *written. Returns where it stopped (p itself
+// if it took no window, as on processors without the instructions), with
+// *copying telling whether that is inside a text, whose tab has been
+// written.
+const unsigned char *scan_dense(const unsigned char *p,
+                                const unsigned char *end, unsigned char *out,
+                                size_t room, size_t *written, bool *copying);
+
+#endif  // IDSCAN_DENSE_H_
