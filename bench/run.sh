@@ -46,7 +46,7 @@ for corpus in $corpora; do
   valgrind --tool=callgrind --callgrind-out-file=out/callgrind.out \
     "$idscan" out/slice >out/slice.out 2>out/callgrind.log
   grep -o 'Collected : [0-9]*' out/callgrind.log | grep -o '[0-9]*' >"out/$corpus.ir"
-  grep -c '' out/slice.out >"out/$corpus.lines"
+  grep -c '' out/slice.out >"out/$corpus.lines" || true
 done
 
 # System calls per small file: 1000 files against none.

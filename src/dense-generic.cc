@@ -2,6 +2,8 @@
 // line by line.
 #include "dense.h"
 
+const bool kHasDenseScan = false;
+
 const unsigned char *scan_dense(const unsigned char *p, const unsigned char *,
                                 unsigned char *, size_t, size_t *written,
                                 bool *copying) {

@@ -23,7 +23,7 @@ static bool cpu_has_avx512_compress() {
          __builtin_cpu_supports("avx512vbmi2");
 }
 
-static const bool kHasCompress = cpu_has_avx512_compress();
+const bool kHasDenseScan = cpu_has_avx512_compress();
 
 __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
     const unsigned char *p, unsigned c) {
@@ -75,7 +75,7 @@ scan_dense_avx512(const unsigned char *p, const unsigned char *end,
 const unsigned char *scan_dense(const unsigned char *p,
                                 const unsigned char *end, unsigned char *out,
                                 size_t room, size_t *written, bool *copying) {
-  if (kHasCompress)
+  if (kHasDenseScan)
     return scan_dense_avx512(p, end, out, room, written, copying);
   *written = 0;
   *copying = false;

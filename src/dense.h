@@ -6,6 +6,10 @@
 
 #include <stddef.h>
 
+// Whether this processor has the dense scan: elsewhere scan_dense takes no
+// window, and is not worth a call per line.
+extern const bool kHasDenseScan;
+
 // The room in `out` that scan_dense needs before each window.
 const size_t kDenseRoom = 64;
 

@@ -25,7 +25,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
       // the next four bytes then saves a search, and where they go on so,
       // the dense scan takes whole windows of them.
       const bool here = starts_marker(p, end);
-      if (here && !sink->escape) {
+      if (here && kHasDenseScan && !sink->escape) {
         if (kSinkSize - sink->used < kDenseRoom)
           sink_flush(sink);
         size_t written;
