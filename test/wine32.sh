@@ -16,7 +16,7 @@
 # Needs wine64 (its wineserver64 serves the 32-bit wine too, so the versions
 # must match), apt-get, dpkg and flock.
 set -euo pipefail
-root=${IDSCAN_WINE32_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/idscan-wine32}
+root=${IDSCAN_WINE32_ROOT:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/idscan-wine32}
 wineserver=/usr/lib/wine/wineserver64
 sysroot=$root/sysroot
 loader=$sysroot/usr/lib/wine/wine
