@@ -1,5 +1,5 @@
 // Processors and platforms without the mask-driven byte compression scan
-// line by line.
+// line by line; scan_dense is never called there.
 #include "dense.h"
 
 const bool kHasDenseScan = false;

@@ -31,11 +31,9 @@ __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
                                 _mm512_set1_epi8(static_cast<char>(c)));
 }
 
-__attribute__((
-    target("avx512bw,avx512vbmi2,popcnt"))) static const unsigned char *
-scan_dense_avx512(const unsigned char *p, const unsigned char *end,
-                  unsigned char *out, size_t room, size_t *written,
-                  bool *copying) {
+__attribute__((target("avx512bw,avx512vbmi2,popcnt"))) const unsigned char *
+scan_dense(const unsigned char *p, const unsigned char *end, unsigned char *out,
+           size_t room, size_t *written, bool *copying) {
   const unsigned kLast = kMarkerSize - 1;  // a marker's last byte
   unsigned char *w = out;
   unsigned char *const w_end = out + room;
@@ -69,15 +67,5 @@ scan_dense_avx512(const unsigned char *p, const unsigned char *end,
   // to the search, from its first byte.
   if (carry == 0 && pending != 0)
     p -= kLast - static_cast<unsigned>(__builtin_ctzll(pending));
-  return p;
-}
-
-const unsigned char *scan_dense(const unsigned char *p,
-                                const unsigned char *end, unsigned char *out,
-                                size_t room, size_t *written, bool *copying) {
-  if (kHasDenseScan)
-    return scan_dense_avx512(p, end, out, room, written, copying);
-  *written = 0;
-  *copying = false;
   return p;
 }

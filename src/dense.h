@@ -6,8 +6,8 @@
 
 #include <stddef.h>
 
-// Whether this processor has the dense scan: elsewhere scan_dense takes no
-// window, and is not worth a call per line.
+// Whether this processor has the dense scan; scan_dense is called only
+// where it does.
 extern const bool kHasDenseScan;
 
 // The room in `out` that scan_dense needs before each window.
@@ -18,9 +18,8 @@ const size_t kDenseRoom = 64;
 // window and the three bytes after it lie before `end` and `out` has
 // kDenseRoom bytes of room within `room`. Writes the report lines to
 // `out` and their length to *written. Returns where it stopped (p itself
-// if it took no window, as on processors without the instructions), with
-// *copying telling whether that is inside a text, whose tab has been
-// written.
+// if it took no window), with *copying telling whether that is inside a
+// text, whose tab has been written.
 const unsigned char *scan_dense(const unsigned char *p,
                                 const unsigned char *end, unsigned char *out,
                                 size_t room, size_t *written, bool *copying);

@@ -4,12 +4,16 @@
 #include "output.h"
 #include "scanner.h"
 
-// Report lines gather here until a file is done or the buffer is full.
+// Report lines gather here until a file is done or the buffer is full;
+// diagnostics go out one whole line at a time.
 static Sink out;
+static Sink err;
 const int kStandardOutput = 1;
+const int kStandardError = 2;
 
 int run_driver(int argc, char **argv) {
   sink_open(&out, kStandardOutput);
+  sink_open(&err, kStandardError);
   // Every argument is a path, even one that looks like an option.
   for (int i = 1; i < argc; i++) {
     Input in;
@@ -19,7 +23,7 @@ int run_driver(int argc, char **argv) {
       close_input(&in);
     }
     if (!opened)
-      write_diagnostic(argv[i]);
+      write_diagnostic(&err, argv[i]);
   }
   return 0;
 }

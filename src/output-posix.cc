@@ -25,12 +25,6 @@ bool write_all(int fd, const unsigned char *p, size_t n) {
   return true;
 }
 
-void write_diagnostic(const char *path) {
-  static Sink err;
-  static bool opened = false;
-  if (!opened) {
-    sink_open(&err, STDERR_FILENO);
-    opened = true;
-  }
-  sink_diagnostic(&err, path);
+void write_diagnostic(Sink *err, const char *path) {
+  sink_diagnostic(err, path);
 }

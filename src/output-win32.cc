@@ -54,23 +54,15 @@ static void write_console(HANDLE console, const wchar_t *text, bool escape) {
   WriteConsoleW(console, shown, static_cast<DWORD>(used), &written, nullptr);
 }
 
-void write_diagnostic(const char *path) {
-  static Sink err;
-  static bool console = false;
-  static bool opened = false;
-  if (!opened) {
-    sink_open(&err, 2);
-    console = err.escape;
-    opened = true;
-  }
-  if (console) {
-    static wchar_t wide[kMaxWidePath];
-    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxWidePath);
-    write_console(h, L"could not open ", false);
-    write_console(h, wide, true);
-    write_console(h, L"\r\n", false);
+void write_diagnostic(Sink *err, const char *path) {
+  if (!err->escape) {  // redirected: UTF-8, as the path came
+    sink_diagnostic(err, path);
     return;
   }
-  sink_diagnostic(&err, path);
+  static wchar_t wide[kMaxWidePath];
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxWidePath);
+  write_console(h, L"could not open ", false);
+  write_console(h, wide, true);
+  write_console(h, L"\r\n", false);
 }

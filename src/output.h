@@ -102,7 +102,7 @@ bool is_terminal(int fd);
 // cannot take more. Returns false once the reader has gone; other failures
 // are ignored.
 bool write_all(int fd, const unsigned char *p, size_t n);
-// Per platform: "could not open PATH" on standard error.
-void write_diagnostic(const char *path);
+// Per platform: "could not open PATH" to `err`, standard error's sink.
+void write_diagnostic(Sink *err, const char *path);
 
 #endif  // IDSCAN_OUTPUT_H_

@@ -16,6 +16,25 @@ static ScanState step_marker(ScanState state, unsigned char c) {
   return c == kMarker[0] ? kSeenAt : kSearching;
 }
 
+// Hands markers that follow one another to the dense scan, straight into
+// the sink's buffer. Returns where it stopped, p if it took nothing, and
+// sets *state to Copying if that is inside a text.
+static const unsigned char *take_dense(const unsigned char *p,
+                                       const unsigned char *end, Sink *sink,
+                                       ScanState *state) {
+  if (kSinkSize - sink->used < kDenseRoom)
+    sink_flush(sink);
+  size_t written;
+  bool copying;
+  const unsigned char *q =
+      scan_dense(p, end, sink->buf + sink->used, kSinkSize - sink->used,
+                 &written, &copying);
+  sink->used += written;
+  if (copying)
+    *state = kCopying;
+  return q;
+}
+
 ScanState scan_block(ScanState state, const unsigned char *p,
                      const unsigned char *end, Sink *sink) {
   while (p < end) {
@@ -26,17 +45,9 @@ ScanState scan_block(ScanState state, const unsigned char *p,
       // the dense scan takes whole windows of them.
       const bool here = starts_marker(p, end);
       if (here && kHasDenseScan && !sink->escape) {
-        if (kSinkSize - sink->used < kDenseRoom)
-          sink_flush(sink);
-        size_t written;
-        bool copying;
-        const unsigned char *q =
-            scan_dense(p, end, sink->buf + sink->used, kSinkSize - sink->used,
-                       &written, &copying);
-        sink->used += written;
+        const unsigned char *q = take_dense(p, end, sink, &state);
         if (q != p) {
           p = q;
-          state = copying ? kCopying : kSearching;
           break;
         }
       }

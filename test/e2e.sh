@@ -316,8 +316,8 @@ case_non_blocking_output_read_slowly() {
   harness slow-reader $launcher "$prog" bigger missing
   sed 's/^@(#)/\t/' bigger >want
   cmp -s out want || { echo "  $(wc -c <out) of $(wc -c <want) bytes"; failures=$((failures + 1)); }
-  cp want out
-  check "$(cat want | sed 's/\\/\\\\/g; s/%/%%/g')\n" 'could not open missing\n'
+  : >out
+  check "" 'could not open missing\n'
 }
 
 case_reader_gone_stops_endless_input() {
