@@ -1,14 +1,17 @@
 #!/bin/bash
 # Benchmarks idscan against the read floor, cat and grep on each corpus and
 # writes the table to docs/benchmarks.md.
-#   bench/run.sh [ROUNDS]     (default 5 rounds of 3 runs per command)
+#   bench/run.sh [ROUNDS [RUNS]]     (default 5 rounds of 5 runs per command)
 # Needs hyperfine, valgrind, strace and GNU time (apt-get install hyperfine
 # valgrind strace time). Times are medians over a warm page cache, the
-# commands of a round interleaved; every command writes to a real file,
-# since GNU grep stops at the first match when writing to /dev/null.
+# commands of a round interleaved and their order turned by one each round,
+# so that none always runs in the wake of cat's written gigabyte; every
+# command writes to a real file, since GNU grep stops at the first match
+# when writing to /dev/null.
 set -euo pipefail
 cd "$(dirname "$0")"
 rounds=${1:-5}
+runs=${2:-5}
 export LC_ALL=C
 
 cmake --preset release -S .. >/dev/null
@@ -26,15 +29,23 @@ for corpus in $corpora; do
     file=corpus/$corpus
   fi
   echo "== $corpus" >&2
+  commands=(
+    "idscan" "$idscan $file > out/idscan.out"
+    "floor" "out/read_floor $file > out/floor.out"
+    "touch" "out/touch_floor $file > out/touch.out"
+    "cat" "cat $file > out/cat.out"
+    "grep-c" "grep -a -c -F '@(#)' $file > out/grep-c.out"
+    "grep-o" "grep -a -o -P '@\\(#\\)\\K[^\\x00\\n\\r]*' $file > out/grep-o.out"
+  )
+  count=$((${#commands[@]} / 2))
   for round in $(seq "$rounds"); do
-    hyperfine -i -w 1 -r 3 --export-json "out/$corpus.$round.json" \
-      -n idscan "$idscan $file > out/idscan.out" \
-      -n floor "out/read_floor $file > out/floor.out" \
-      -n touch "out/touch_floor $file > out/touch.out" \
-      -n cat "cat $file > out/cat.out" \
-      -n grep-c "grep -a -c -F '@(#)' $file > out/grep-c.out" \
-      -n grep-o "grep -a -o -P '@\\(#\\)\\K[^\\x00\\n\\r]*' $file > out/grep-o.out" \
-      >/dev/null
+    args=()
+    for i in $(seq 0 $((count - 1))); do
+      j=$(((i + round - 1) % count))
+      args+=(-n "${commands[2 * j]}" "${commands[2 * j + 1]}")
+    done
+    hyperfine -i -w 1 -r "$runs" --export-json "out/$corpus.$round.json" \
+      "${args[@]}" >/dev/null
   done
   # Peak resident memory, in KiB.
   /usr/bin/time -f %M -o "out/$corpus.rss" sh -c "$idscan $file >out/idscan.out"
@@ -60,11 +71,11 @@ done
 # Written whole: a tab, every byte after the marker, a line end.
 stat -c %s out/idscan.out >out/long-text-512.size
 
-python3 - "$rounds" $corpora <<'PY' | tee ../docs/benchmarks.md
+python3 - "$rounds" "$runs" $corpora <<'PY' | tee ../docs/benchmarks.md
 import json, os, statistics, subprocess, sys
 
-rounds = int(sys.argv[1])
-corpora = sys.argv[2:]
+rounds, runs = int(sys.argv[1]), int(sys.argv[2])
+corpora = sys.argv[3:]
 # Each corpus: (baseline, idscan / baseline at most), (which grep,
 # grep / idscan at least), peak MiB at most.
 targets = {
@@ -91,13 +102,15 @@ cpu = subprocess.run(['sh', '-c', "grep -m1 'model name' /proc/cpuinfo | cut -d:
                      capture_output=True, text=True).stdout.strip()
 print('# Benchmarks\n')
 print('Made by `bench/run.sh` on %s, %d cores (%s). Medians over %d rounds of '
-      '3 runs each, the commands of a round interleaved, warm page cache, every command writing to a file. '
+      '%d runs each, the commands of a round interleaved and their order turned by one each round, '
+      'warm page cache, every command writing to a file. '
+      'A ratio is taken within each round; its lowest and highest over the rounds follow it in brackets. '
       '`floor` reads the files in 256 KiB blocks and does nothing else; '
       '`touch` reads them the same way and loads every byte once; `cat` copies them to the output file; '
       '`grep -c` is `grep -a -c -F \'@(#)\'`; `grep -o` is '
       '`grep -a -o -P \'@\\(#\\)\\K[^\\x00\\n\\r]*\'`, both with LC_ALL=C.\n'
       % (subprocess.run(['date', '+%Y-%m-%d'], capture_output=True, text=True).stdout.strip(),
-         os.cpu_count(), cpu, rounds))
+         os.cpu_count(), cpu, rounds, runs))
 print('| corpus | idscan | floor | touch | cat | grep -c | grep -o | idscan / floor | idscan / cat | grep / idscan | peak memory | instructions per byte |')
 print('|---|---|---|---|---|---|---|---|---|---|---|---|')
 per_line = None
@@ -116,7 +129,7 @@ for corpus in corpora:
     t = {k: statistics.median(v) * 1000 for k, v in times.items()}
     r = {k: statistics.median(v) for k, v in ratios.items()}
     def cell(kind):
-        text = '%.2f' % r[kind]
+        text = '%.2f [%.2f–%.2f]' % (r[kind], min(ratios[kind]), max(ratios[kind]))
         if base == kind and base_max is not None:
             text += ' (at most %.2f: %s)' % (base_max, mark(r[kind] <= base_max))
         return text
@@ -129,7 +142,8 @@ for corpus in corpora:
             per_line = ir / int(open('out/%s.lines' % corpus).read())
     else:
         ir_cell = '-'
-    grep_cell = '%s %.2f (at least %.2f: %s)' % (which, rg, grep_min, mark(rg >= grep_min))
+    grep_cell = '%s %.2f [%.2f–%.2f] (at least %.2f: %s)' % (
+        which, rg, min(ratios['grep']), max(ratios['grep']), grep_min, mark(rg >= grep_min))
     mem_cell = '%.1f MiB (at most %d: %s)' % (rss, mem_max, mark(rss <= mem_max))
     print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %s | %s | %s | %s |' % (
         names[corpus], t['idscan'], t['floor'], t['touch'], t['cat'], t['grep-c'], t['grep-o'],
