@@ -9,10 +9,11 @@
 // one in 65536 of random bytes), so the loop's one branch is almost never
 // taken and never mispredicted. Testing '#' alone first did as well on
 // programs but a quarter slower on random bytes, where '#' turns up in four
-// turns out of ten. Other forms measured no faster between reads: 16-bit
-// compares with one load, xor-and-min, AVX-512VL ternary logic, prefetching,
-// longer turns. AVX-512 (64 bytes a vector) was faster on bytes already in
-// cache but slower right after each read, so there is none.
+// turns out of ten. Other forms gained a few per cent at most between
+// reads: 16-bit compares with one load, xor-and-min, AVX-512VL ternary
+// logic, prefetching, longer turns. AVX-512 (64 bytes a vector) was
+// faster on bytes already in cache but slower right after each read, so
+// there is none.
 #include "search-x86.h"
 
 #include <emmintrin.h>
