@@ -34,8 +34,8 @@ case_windows_path_past_the_plain_limit() {
 
 # A console draws with its own cursor and spacing sequences, so these look
 # for the text in what it showed rather than compare every byte.
-shows() { grep -qaF -- "$2" "$1" || { echo "  $1 lacks $2"; failures=$((failures + 1)); }; }
-hides() { ! grep -qaF -- "$2" "$1" || { echo "  $1 shows $2 raw"; failures=$((failures + 1)); }; }
+shows() { grep -qaF -- "$2" "$1" || fail "$1 lacks $2"; }
+hides() { ! grep -qaF -- "$2" "$1" || fail "$1 shows $2 raw"; }
 
 case_windows_console_sees_controls_escaped() {
   mk f '@(#)\033]0;title\007v1\n'

@@ -53,9 +53,15 @@ check() {
 
 harness() { python3 "$here/harness.py" "$@"; }
 
+# Counts a failure of a case that compares in its own way, and says why.
+fail() {
+  echo "  $*"
+  failures=$((failures + 1))
+}
+
 # For cases that compare in their own way: the status must be 0.
 check_status_only() {
-  [ "$(cat status)" = 0 ] || { echo "  status $(cat status)"; failures=$((failures + 1)); }
+  [ "$(cat status)" = 0 ] || fail "status $(cat status)"
 }
 
 mk() { printf "$2" >"$1"; }
@@ -207,7 +213,7 @@ case_thousands_of_paths_few_descriptors() {
   for i in $(seq 3000); do args+=(f missing); done
   (ulimit -n 16 && run "${args[@]}")
   [ "$(grep -c . out)" = 3000 ] && [ "$(grep -c . err)" = 3000 ] && [ "$(cat status)" = 0 ] ||
-    { echo "  $(grep -c . out) lines, $(grep -c . err) diagnostics, status $(cat status)"; failures=$((failures + 1)); }
+    fail "$(grep -c . out) lines, $(grep -c . err) diagnostics, status $(cat status)"
 }
 
 case_file_growing_while_scanned() {
@@ -221,8 +227,7 @@ case_file_growing_while_scanned() {
   local bad
   bad=$(grep -a -v -c -E $'^\tgrowing [0-9]{5} end\r?$' out)
   if [ "$(cat status)" != 0 ] || [ -s err ] || [ "$bad" -gt 3 ] || [ "$(grep -c . out)" -lt 3000 ]; then
-    echo "  status $(cat status), $bad odd lines of $(grep -c . out)"
-    failures=$((failures + 1))
+    fail "status $(cat status), $bad odd lines of $(grep -c . out)"
   fi
 }
 
@@ -289,7 +294,7 @@ case_lines_out_when_file_done() {
   mk a '@(#)a\n'
   $launcher "$prog" a /dev/zero >out 2>err &
   local pid=$!
-  wait_for out '\ta\n' || { echo "  nothing written while scanning on"; failures=$((failures + 1)); }
+  wait_for out '\ta\n' || fail "nothing written while scanning on"
   kill -TERM $pid
   wait $pid
   echo 0 >status
@@ -302,7 +307,7 @@ case_slow_input_scanned_as_it_arrives() {
   local pid=$!
   exec 3<>slow  # read and write: the open does not wait for a reader
   printf '@(#)first\n@(#)half' >&3
-  wait_for out '\tfirst\n\thalf' || { echo "  the first line waited for more input"; failures=$((failures + 1)); }
+  wait_for out '\tfirst\n\thalf' || fail "the first line waited for more input"
   printf ' and rest\n' >&3
   exec 3>&-
   wait $pid
@@ -315,7 +320,7 @@ case_non_blocking_output_read_slowly() {
   for i in 1 2 3 4 5 6 7 8 9 10; do cat big; done >bigger
   harness slow-reader $launcher "$prog" bigger missing
   sed 's/^@(#)/\t/' bigger >want
-  cmp -s out want || { echo "  $(wc -c <out) of $(wc -c <want) bytes"; failures=$((failures + 1)); }
+  cmp -s out want || fail "$(wc -c <out) of $(wc -c <want) bytes"
   : >out
   check "" 'could not open missing\n'
 }
