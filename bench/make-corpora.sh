@@ -21,8 +21,13 @@ done
 if [ ! -d corpus/small ]; then
   mkdir -p corpus/small.tmp
   find /usr/share /usr/include -type f -size -64k -size +0 2>/dev/null |
-    LC_ALL=C sort | head -20000 | awk '{printf "%s\0%05d\0", $0, NR}' |
-    xargs -0 -n 2 sh -c 'cp "$0" "corpus/small.tmp/$1"'
+    LC_ALL=C sort | head -20000 | {
+    n=0
+    while IFS= read -r f; do
+      n=$((n + 1))
+      cp "$f" "corpus/small.tmp/$(printf %05d "$n")"
+    done
+  }
   mv corpus/small.tmp corpus/small
 fi
 # Memory only: a text far longer than any buffer.
