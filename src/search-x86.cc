@@ -3,17 +3,16 @@
 // processor has it. The plain versions in search.cc are the definition;
 // these must give exactly their results.
 //
+// Each search is written once, over a stateless type of operations on the
+// bytes at p, and instantiated for SSE2 and for AVX2. The operations return
+// bit masks, never vectors, so that an instantiation compiled before it is
+// inlined into its target's function passes no vector across a call; each
+// entry point is flattened, which inlines all of it.
+//
 // find_marker tests '@' at each position and '#' two bytes on at once, over
 // a whole turn of vectors, and checks the two bytes between only where both
-// hold. "@?#" is rare in any input (about one in 270000 bytes of programs,
-// one in 65536 of random bytes), so the loop's one branch is almost never
-// taken and never mispredicted. Testing '#' alone first did as well on
-// programs but a quarter slower on random bytes, where '#' turns up in four
-// turns out of ten. Other forms gained a few per cent at most between
-// reads: 16-bit compares with one load, xor-and-min, AVX-512VL ternary
-// logic, prefetching, longer turns. AVX-512 (64 bytes a vector) was
-// faster on bytes already in cache but slower right after each read, so
-// there is none.
+// hold. "@?#" is rare in any input, so the loop's one branch is almost never
+// taken; docs/benchmarks.md tells the forms that measured no faster.
 #include "search-x86.h"
 
 #include <emmintrin.h>
@@ -22,9 +21,7 @@
 
 #include "search.h"
 
-// Bytes the vector loops need beyond a candidate start: the whole marker
-// must lie inside the range.
-const size_t kLookahead = kMarkerSize - 1;
+#define IDSCAN_AVX2 __attribute__((target("avx2")))
 
 bool cpu_has_avx2() {
   __builtin_cpu_init();
@@ -33,10 +30,91 @@ bool cpu_has_avx2() {
 
 static const bool kHasAvx2 = cpu_has_avx2();
 
+namespace {
+
+// Bytes the marker loop needs beyond a candidate start: the whole marker
+// must lie inside the range.
+const size_t kLookahead = kMarkerSize - 1;
+// Candidate starts are checked 64 at a time, one bit each.
+const size_t kMaskBytes = 64;
+
+__m128i equal16(const unsigned char *p, unsigned c) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
+}
+
+// A set byte for each start in [p, p + 16) with '@' there and '#' two on.
+__m128i starts16(const unsigned char *p) {
+  return _mm_and_si128(equal16(p, kMarker[0]), equal16(p + 2, kMarker[2]));
+}
+
+uint32_t mask16(__m128i v) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(v));
+}
+
+struct Sse2 {
+  static const size_t kStep = 16;      // bytes a vector holds
+  static const size_t kTurn = 4 * 16;  // bytes the marker loop tests at once
+
+  // Bit i: p[i] is NUL, LF or CR, for i below kStep.
+  static uint32_t terminators(const unsigned char *p) {
+    return mask16(_mm_or_si128(
+        equal16(p, '\0'), _mm_or_si128(equal16(p, '\n'), equal16(p, '\r'))));
+  }
+
+  // Whether any start in [p, p + kTurn) has '@' there and '#' two on.
+  static bool any_starts(const unsigned char *p) {
+    __m128i any =
+        _mm_or_si128(_mm_or_si128(starts16(p), starts16(p + 16)),
+                     _mm_or_si128(starts16(p + 32), starts16(p + 48)));
+    return mask16(any) != 0;
+  }
+
+  // The same for [p, p + 64), one bit each.
+  static uint64_t starts(const unsigned char *p) {
+    return mask16(starts16(p)) | uint64_t{mask16(starts16(p + 16))} << 16 |
+           uint64_t{mask16(starts16(p + 32))} << 32 |
+           uint64_t{mask16(starts16(p + 48))} << 48;
+  }
+};
+
+IDSCAN_AVX2 __m256i equal32(const unsigned char *p, unsigned c) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c)));
+}
+
+IDSCAN_AVX2 __m256i starts32(const unsigned char *p) {
+  return _mm256_and_si256(equal32(p, kMarker[0]), equal32(p + 2, kMarker[2]));
+}
+
+IDSCAN_AVX2 uint32_t mask32(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+struct Avx2 {
+  static const size_t kStep = 32;
+  static const size_t kTurn = 4 * 32;
+
+  IDSCAN_AVX2 static uint32_t terminators(const unsigned char *p) {
+    return mask32(_mm256_or_si256(
+        equal32(p, '\0'), _mm256_or_si256(equal32(p, '\n'), equal32(p, '\r'))));
+  }
+
+  IDSCAN_AVX2 static bool any_starts(const unsigned char *p) {
+    __m256i any =
+        _mm256_or_si256(_mm256_or_si256(starts32(p), starts32(p + 32)),
+                        _mm256_or_si256(starts32(p + 64), starts32(p + 96)));
+    return !_mm256_testz_si256(any, any);
+  }
+
+  IDSCAN_AVX2 static uint64_t starts(const unsigned char *p) {
+    return mask32(starts32(p)) | uint64_t{mask32(starts32(p + 32))} << 32;
+  }
+};
+
 // Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
 // on) that is a whole marker, or null.
-static const unsigned char *check_candidates(const unsigned char *p,
-                                             uint64_t mask) {
+const unsigned char *check_candidates(const unsigned char *p, uint64_t mask) {
   while (mask != 0) {
     const unsigned char *q = p + __builtin_ctzll(mask);
     if (q[1] == kMarker[1] && q[3] == kMarker[3])
@@ -46,135 +124,52 @@ static const unsigned char *check_candidates(const unsigned char *p,
   return nullptr;
 }
 
-static __m128i bytes_equal_sse2(const unsigned char *p, unsigned c) {
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
-}
-
-// A set byte for each start in [p, p + 16) with '@' there and '#' two on.
-static __m128i marker_starts_sse2(const unsigned char *p) {
-  return _mm_and_si128(bytes_equal_sse2(p, kMarker[0]),
-                       bytes_equal_sse2(p + 2, kMarker[2]));
-}
-
-// One bit for each of 64 bytes, h0's 16 first.
-static uint64_t movemask64_sse2(__m128i h0, __m128i h1, __m128i h2,
-                                __m128i h3) {
-  uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(h0)) |
-                 static_cast<uint32_t>(_mm_movemask_epi8(h1)) << 16;
-  uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(h2)) |
-                  static_cast<uint32_t>(_mm_movemask_epi8(h3)) << 16;
-  return low | static_cast<uint64_t>(high) << 32;
-}
-
-const unsigned char *find_marker_sse2(const unsigned char *p,
+template <class V>
+const unsigned char *find_marker_with(const unsigned char *p,
                                       const unsigned char *end) {
-  // Four vectors a turn: one test and branch for 64 bytes.
-  const size_t kStep = 16;
-  const size_t kTurn = 4 * kStep;
-  if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
-    const unsigned char *last = end - (kTurn + kLookahead);
-    for (; p <= last; p += kTurn) {
-      __m128i h0 = marker_starts_sse2(p);
-      __m128i h1 = marker_starts_sse2(p + kStep);
-      __m128i h2 = marker_starts_sse2(p + 2 * kStep);
-      __m128i h3 = marker_starts_sse2(p + 3 * kStep);
-      __m128i any = _mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3));
-      if (_mm_movemask_epi8(any) == 0)
+  if (static_cast<size_t>(end - p) >= V::kTurn + kLookahead) {
+    const unsigned char *last = end - (V::kTurn + kLookahead);
+    for (; p <= last; p += V::kTurn) {
+      if (!V::any_starts(p))
         continue;
-      if (const unsigned char *m =
-              check_candidates(p, movemask64_sse2(h0, h1, h2, h3)))
-        return m;
+      for (size_t at = 0; at < V::kTurn; at += kMaskBytes)
+        if (const unsigned char *m =
+                check_candidates(p + at, V::starts(p + at)))
+          return m;
     }
   }
   return find_marker_plain(p, end);
 }
 
-const unsigned char *find_terminator_sse2(const unsigned char *p,
+template <class V>
+const unsigned char *find_terminator_with(const unsigned char *p,
                                           const unsigned char *end) {
-  const size_t kStep = 16;
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (static_cast<size_t>(end - p) >= kStep) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hits = _mm_or_si128(
-        _mm_cmpeq_epi8(v, nul),
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0)
+  for (; static_cast<size_t>(end - p) >= V::kStep; p += V::kStep)
+    if (uint32_t mask = V::terminators(p))
       return p + __builtin_ctz(mask);
-    p += kStep;
-  }
   return find_terminator_plain(p, end);
 }
 
-__attribute__((target("avx2"))) static __m256i bytes_equal_avx2(
-    const unsigned char *p, unsigned c) {
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c)));
-}
+}  // namespace
 
-// A set byte for each start in [p, p + 32) with '@' there and '#' two on.
-__attribute__((target("avx2"))) static __m256i marker_starts_avx2(
-    const unsigned char *p) {
-  return _mm256_and_si256(bytes_equal_avx2(p, kMarker[0]),
-                          bytes_equal_avx2(p + 2, kMarker[2]));
-}
-
-// One bit for each of 64 bytes, lo's 32 first.
-__attribute__((target("avx2"))) static uint64_t movemask64_avx2(__m256i lo,
-                                                                __m256i hi) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
-         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi)))
-             << 32;
-}
-
-__attribute__((target("avx2"))) const unsigned char *find_marker_avx2(
+__attribute__((flatten)) const unsigned char *find_marker_sse2(
     const unsigned char *p, const unsigned char *end) {
-  // Four vectors a turn: one test and branch for 128 bytes.
-  const size_t kStep = 32;
-  const size_t kTurn = 4 * kStep;
-  if (static_cast<size_t>(end - p) >= kTurn + kLookahead) {
-    const unsigned char *last = end - (kTurn + kLookahead);
-    for (; p <= last; p += kTurn) {
-      __m256i h0 = marker_starts_avx2(p);
-      __m256i h1 = marker_starts_avx2(p + kStep);
-      __m256i h2 = marker_starts_avx2(p + 2 * kStep);
-      __m256i h3 = marker_starts_avx2(p + 3 * kStep);
-      __m256i any =
-          _mm256_or_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3));
-      if (_mm256_testz_si256(any, any))
-        continue;
-      // Masks, not vectors, leave the loop: a spilt vector would need a
-      // stack alignment that 64-bit Windows builds do not keep.
-      if (const unsigned char *m = check_candidates(p, movemask64_avx2(h0, h1)))
-        return m;
-      if (const unsigned char *m =
-              check_candidates(p + 2 * kStep, movemask64_avx2(h2, h3)))
-        return m;
-    }
-  }
-  return find_marker_sse2(p, end);
+  return find_marker_with<Sse2>(p, end);
 }
 
-__attribute__((target("avx2"))) const unsigned char *find_terminator_avx2(
+__attribute__((flatten)) const unsigned char *find_terminator_sse2(
     const unsigned char *p, const unsigned char *end) {
-  const size_t kStep = 32;
-  const __m256i nul = _mm256_setzero_si256();
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  while (static_cast<size_t>(end - p) >= kStep) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    __m256i hits = _mm256_or_si256(
-        _mm256_cmpeq_epi8(v, nul),
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
-    if (mask != 0)
-      return p + __builtin_ctz(mask);
-    p += kStep;
-  }
-  return find_terminator_sse2(p, end);
+  return find_terminator_with<Sse2>(p, end);
+}
+
+IDSCAN_AVX2 __attribute__((flatten)) const unsigned char *find_marker_avx2(
+    const unsigned char *p, const unsigned char *end) {
+  return find_marker_with<Avx2>(p, end);
+}
+
+IDSCAN_AVX2 __attribute__((flatten)) const unsigned char *find_terminator_avx2(
+    const unsigned char *p, const unsigned char *end) {
+  return find_terminator_with<Avx2>(p, end);
 }
 
 const unsigned char *find_marker(const unsigned char *p,
