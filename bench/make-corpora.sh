@@ -21,13 +21,12 @@ done
 if [ ! -d corpus/small ]; then
   mkdir -p corpus/small.tmp
   find /usr/share /usr/include -type f -size -64k -size +0 2>/dev/null |
-    LC_ALL=C sort | head -20000 | {
-    n=0
-    while IFS= read -r f; do
-      n=$((n + 1))
-      cp "$f" "corpus/small.tmp/$(printf %05d "$n")"
-    done
-  }
+    LC_ALL=C sort >corpus/small.list || true
+  n=0
+  while IFS= read -r f && [ $n -lt 20000 ]; do
+    n=$((n + 1))
+    cp "$f" "corpus/small.tmp/$(printf %05d "$n")"
+  done <corpus/small.list
   mv corpus/small.tmp corpus/small
 fi
 # Memory only: a text far longer than any buffer.

@@ -1,6 +1,5 @@
 #include "driver.h"
 
-#include "input.h"
 #include "output.h"
 #include "scanner.h"
 
@@ -15,15 +14,7 @@ int run_driver(int argc, char **argv) {
   sink_open(&out, kStandardOutput);
   sink_open(&err, kStandardError);
   // Every argument is a path, even one that looks like an option.
-  for (int i = 1; i < argc; i++) {
-    Input in;
-    bool opened = open_input(argv[i], &in);
-    if (opened) {
-      opened = scan_stream(&in, &out);
-      close_input(&in);
-    }
-    if (!opened)
-      write_diagnostic(&err, argv[i]);
-  }
+  for (int i = 1; i < argc; i++)
+    scan_path(argv[i], &out, &err);
   return 0;
 }

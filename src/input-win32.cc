@@ -27,10 +27,20 @@ bool open_input(const char *path, Input *in) {
     return false;
   }
   in->fd = fd;
+  in->not_a_file = false;  // a directory does not open at all
   return true;
 }
 
-ptrdiff_t read_input(const Input *in, unsigned char *buf, size_t size) {
+// Opening waits on nothing here, so opening and closing tells.
+bool input_openable(const char *path) {
+  Input in;
+  if (!open_input(path, &in))
+    return false;
+  close_input(&in);
+  return true;
+}
+
+ptrdiff_t read_input(Input *in, unsigned char *buf, size_t size) {
   return _read(in->fd, buf, static_cast<unsigned>(size));
 }
 

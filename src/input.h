@@ -6,19 +6,22 @@
 
 struct Input {
   int fd;
+  // It opened, but is no file to scan: a directory, told by its first read.
+  bool not_a_file;
 };
 
 // Opens an existing file for raw byte reading. Returns false if it cannot be
 // opened. The path is UTF-8 on Windows and raw bytes elsewhere.
 bool open_input(const char *path, Input *in);
 
-// read_input's result for something that opened but holds no bytes to
-// scan, such as a directory.
-const ptrdiff_t kNotAFile = -2;
+// Whether open_input would open `path` as a file to scan, found out without
+// reading it or waiting on it (a FIFO with no writer, a terminal).
+bool input_openable(const char *path);
 
 // Reads at most `size` bytes, taking what is there: returns the count, 0 at
-// end of input, kNotAFile, or -1 on a read error.
-ptrdiff_t read_input(const Input *in, unsigned char *buf, size_t size);
+// end of input, or -1 on a read error, which for a directory also sets
+// in->not_a_file.
+ptrdiff_t read_input(Input *in, unsigned char *buf, size_t size);
 
 void close_input(const Input *in);
 

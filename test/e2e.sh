@@ -326,10 +326,14 @@ case_non_blocking_output_read_slowly() {
 }
 
 case_reader_gone_stops_endless_input() {
+  # Every later path is still tried, so that its diagnostic appears, but
+  # nothing is read or waited on: not even a FIFO that has no writer.
   mk f '@(#)f\n'
-  yes '@(#)y' | timeout 20 $launcher "$prog" /dev/stdin missing f 2>err | head -1 >out
+  mkdir adir
+  mkfifo nowriter
+  yes '@(#)y' | timeout 20 $launcher "$prog" /dev/stdin missing adir '' nowriter f missing2 2>err | head -1 >out
   echo "${PIPESTATUS[1]}" >status
-  check '\ty\n' 'could not open missing\n'
+  check '\ty\n' 'could not open missing\ncould not open adir\ncould not open \ncould not open missing2\n'
 }
 
 case_standard_input_closed() {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "output.h"
 #include "reference_scanner.h"
 #include "scan_block.h"
 #include "search-x86.h"
@@ -42,7 +43,8 @@ static std::string scan_in_blocks(const unsigned char *data, size_t size,
     state = scan_block(state, data + at, data + at + cut, &sink);
     at += cut;
   }
-  scan_finish(state, &sink);
+  scan_end(state, &sink);
+  sink_flush(&sink);
   std::string result(static_cast<size_t>(lseek(out, 0, SEEK_END)), '\0');
   if (pread(out, &result[0], result.size(), 0) !=
       static_cast<ssize_t>(result.size()))

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "output.h"
 #include "read_all.h"
-#include "scan_block.h"
 #include "scanner.h"
 
 namespace {
@@ -48,8 +48,9 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
     FILE *out = tmpfile();
     static Sink sink;
     sink_open(&sink, fileno(out));
-    Input in = {fd};
+    Input in = {fd, false};
     scan_stream(&in, &sink);
+    EXPECT_FALSE(in.not_a_file);
     EXPECT_EQ(read_all(out), c.second);
     // The fixture did fail the read, rather than end quietly.
     unsigned char byte;
@@ -61,16 +62,16 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
   }
 }
 
-TEST(ScanStream, DirectoryHoldsNoBytesToScan) {
-  int fd = open(".", O_RDONLY);
-  ASSERT_GE(fd, 0);
+TEST(ScanStream, DirectoryIsNoFileToScan) {
+  Input in;
+  ASSERT_TRUE(open_input(".", &in));
   FILE *out = tmpfile();
   static Sink sink;
   sink_open(&sink, fileno(out));
-  Input in = {fd};
-  EXPECT_FALSE(scan_stream(&in, &sink));
+  scan_stream(&in, &sink);
+  EXPECT_TRUE(in.not_a_file);
   EXPECT_EQ(read_all(out), "");
-  close(fd);
+  close_input(&in);
   fclose(out);
 }
 

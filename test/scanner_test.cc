@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "read_all.h"
 #include "reference_scanner.h"
 #include "scan_block.h"
@@ -24,7 +25,7 @@ string scan_file(const string &input) {
   rewind(in);
   static Sink sink;
   sink_open(&sink, fileno(out));
-  Input file = {fileno(in)};
+  Input file = {fileno(in), false};
   scan_stream(&file, &sink);
   string result = read_all(out);
   fclose(in);
@@ -45,7 +46,8 @@ string scan_cut(const string &input, const std::vector<size_t> &cuts) {
     from = cut;
   }
   state = scan_block(state, bytes + from, bytes + input.size(), &sink);
-  scan_finish(state, &sink);
+  scan_end(state, &sink);
+  sink_flush(&sink);
   string result = read_all(out);
   fclose(out);
   return result;

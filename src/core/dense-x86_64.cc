@@ -23,7 +23,7 @@ static bool cpu_has_avx512_compress() {
          __builtin_cpu_supports("avx512vbmi2");
 }
 
-const bool kHasDenseScan = cpu_has_avx512_compress();
+const bool kDenseScanRuns = cpu_has_avx512_compress();
 
 __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
     const unsigned char *p, unsigned c) {

@@ -1,14 +1,22 @@
 // Report lines where markers come densely, several to a 64-byte window: a
 // processor that can pick bytes out of a vector by a mask takes a window at
-// a time instead of a line at a time.
-#ifndef IDSCAN_DENSE_H_
-#define IDSCAN_DENSE_H_
+// a time instead of a line at a time. Only 64-bit x86 builds for Linux
+// have it (the build defines IDSCAN_DENSE_SCAN); elsewhere the calls fold
+// away at compile time.
+#ifndef IDSCAN_CORE_DENSE_H_
+#define IDSCAN_CORE_DENSE_H_
 
 #include <stddef.h>
 
-// Whether this processor has the dense scan; scan_dense is called only
+#ifdef IDSCAN_DENSE_SCAN
+const bool kDenseScanBuilt = true;
+#else
+const bool kDenseScanBuilt = false;
+#endif
+
+// Whether this processor runs the dense scan; scan_dense is called only
 // where it does.
-extern const bool kHasDenseScan;
+extern const bool kDenseScanRuns;
 
 // The room in `out` that scan_dense needs before each window.
 const size_t kDenseRoom = 64;
@@ -24,4 +32,4 @@ const unsigned char *scan_dense(const unsigned char *p,
                                 const unsigned char *end, unsigned char *out,
                                 size_t room, size_t *written, bool *copying);
 
-#endif  // IDSCAN_DENSE_H_
+#endif  // IDSCAN_CORE_DENSE_H_

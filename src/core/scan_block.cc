@@ -16,20 +16,44 @@ static ScanState step_marker(ScanState state, unsigned char c) {
   return c == kMarker[0] ? kSeenAt : kSearching;
 }
 
-// Hands markers that follow one another to the dense scan, straight into
-// the sink's buffer. Returns where it stopped, p if it took nothing, and
-// sets *state to Copying if that is inside a text.
+// A whole report line: a tab, the n bytes at `text`, a line end. The byte
+// before `text` (the marker's last) and everything up to `readable_end` may
+// be read. A short line is copied with one fixed-size copy, which the
+// compiler makes a few vector moves, from the marker's last byte on; the
+// tab and the line end are then put over the marker's byte and the copy's
+// tail.
+static void put_line(Sink *sink, const unsigned char *text, size_t n,
+                     const unsigned char *readable_end) {
+  const size_t kQuick = 32;
+  if (n + 2 <= kQuick &&
+      static_cast<size_t>(readable_end - (text - 1)) >= kQuick) {
+    if (unsigned char *w = sink_reserve(sink, kQuick)) {
+      memcpy(w, text - 1, kQuick);
+      w[0] = '\t';
+      w[n + 1] = '\n';
+      sink_commit(sink, n + 2);
+      return;
+    }
+  }
+  sink_tab(sink);
+  sink_text(sink, text, n);
+  sink_end_line(sink);
+}
+
+// Hands markers that follow one another to the dense scan. Returns where it
+// stopped, p if it took nothing, and sets *state to Copying if that is
+// inside a text.
 static const unsigned char *take_dense(const unsigned char *p,
                                        const unsigned char *end, Sink *sink,
                                        ScanState *state) {
-  if (kSinkSize - sink->used < kDenseRoom)
-    sink_flush(sink);
+  unsigned char *w = sink_reserve(sink, kDenseRoom);
+  if (w == nullptr)
+    return p;
   size_t written;
   bool copying;
   const unsigned char *q =
-      scan_dense(p, end, sink->buf + sink->used, kSinkSize - sink->used,
-                 &written, &copying);
-  sink->used += written;
+      scan_dense(p, end, w, sink_room(sink), &written, &copying);
+  sink_commit(sink, written);
   if (copying)
     *state = kCopying;
   return q;
@@ -44,11 +68,13 @@ ScanState scan_block(ScanState state, const unsigned char *p,
       // the next four bytes then saves a search, and where they go on so,
       // the dense scan takes whole windows of them.
       const bool here = starts_marker(p, end);
-      if (here && kHasDenseScan && !sink->escape) {
-        const unsigned char *q = take_dense(p, end, sink, &state);
-        if (q != p) {
-          p = q;
-          break;
+      if constexpr (kDenseScanBuilt) {
+        if (here && kDenseScanRuns) {
+          const unsigned char *q = take_dense(p, end, sink, &state);
+          if (q != p) {
+            p = q;
+            break;
+          }
         }
       }
       const unsigned char *m = here ? p : find_marker(p, end);
@@ -71,7 +97,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
         sink_text(sink, text, static_cast<size_t>(t - text));
         return kCopying;
       }
-      sink_line(sink, text, static_cast<size_t>(t - text), end);
+      put_line(sink, text, static_cast<size_t>(t - text), end);
       p = t + 1;
       break;
     }
@@ -80,14 +106,9 @@ ScanState scan_block(ScanState state, const unsigned char *p,
     case kSeenAtParenHash:
       // Only reached at the start of a block, with a marker begun in the
       // one before.
-      if (*p == kMarker[state]) {
-        state = static_cast<ScanState>(state + 1);
-        if (state == kCopying)
-          sink_tab(sink);
-        p++;
-      } else {
-        state = kSearching;  // and look at this byte again
-      }
+      state = step_marker(state, *p++);
+      if (state == kCopying)
+        sink_tab(sink);
       break;
     case kCopying: {
       const unsigned char *t = find_terminator(p, end);
@@ -104,8 +125,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
   return state;
 }
 
-void scan_finish(ScanState state, Sink *sink) {
+void scan_end(ScanState state, Sink *sink) {
   if (state == kCopying)
     sink_end_line(sink);
-  sink_flush(sink);
 }
