@@ -12,7 +12,7 @@
 // find_marker tests '@' at each position and '#' two bytes on at once, over
 // a whole turn of vectors, and checks the two bytes between only where both
 // hold. "@?#" is rare in any input, so the loop's one branch is almost never
-// taken; docs/benchmarks.md tells the forms that measured no faster.
+// taken; docs/design.md tells the forms that measured no faster.
 #include "search-x86.h"
 
 #include <emmintrin.h>
