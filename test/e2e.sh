@@ -2,7 +2,7 @@
 # End-to-end cases: run the built program and compare its standard output,
 # standard error and exit status byte for byte.
 #
-#   e2e.sh PROGRAM [CASE...]    (no CASE: every case but the slow ones)
+#   e2e.sh PROGRAM [CASE...]    (no CASE: every case but those slow by design)
 #
 # IDSCAN_LAUNCHER runs the program through an emulator (wine64); IDSCAN_EOL=crlf
 # expects Windows line ends; IDSCAN_PLATFORM=windows skips POSIX-only cases and
@@ -15,6 +15,13 @@ shift
 launcher=${IDSCAN_LAUNCHER:-}
 # wine turns argument bytes into Windows' UTF-16 by the locale's character set.
 [ -n "$launcher" ] && launcher="env LC_ALL=C.UTF-8 $launcher"
+# A run that hangs fails its case rather than the whole test; an emulator
+# may take five times as long.
+if [ -n "$launcher" ]; then
+  limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-300}"
+else
+  limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-60}"
+fi
 eol=${IDSCAN_EOL:-lf}
 platform=${IDSCAN_PLATFORM:-posix}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +32,7 @@ failures=0
 
 # Runs the program with the given arguments from the case's folder.
 run() {
-  $launcher "$prog" "$@" >out 2>err
+  $limit $launcher "$prog" "$@" >out 2>err
   echo $? >status
 }
 
@@ -153,14 +160,14 @@ case_fifo() {
 }
 
 case_stdin_and_devices() {
-  printf '@(#)via stdin\n' | $launcher "$prog" /dev/stdin /dev/null >out 2>err
+  printf '@(#)via stdin\n' | $limit $launcher "$prog" /dev/stdin /dev/null >out 2>err
   echo $? >status
   check '\tvia stdin\n' ""
 }
 
 case_output_on_dev_full() {
   mk f '@(#)lost\n'
-  $launcher "$prog" f missing f >/dev/full 2>err
+  $limit $launcher "$prog" f missing f >/dev/full 2>err
   echo $? >status
   : >out
   check "" 'could not open missing\n'
@@ -168,7 +175,7 @@ case_output_on_dev_full() {
 
 case_output_closed() {
   mk f '@(#)lost\n'
-  $launcher "$prog" f missing f >&- 2>err
+  $limit $launcher "$prog" f missing f >&- 2>err
   echo $? >status
   : >out
   check "" 'could not open missing\n'
@@ -176,7 +183,7 @@ case_output_closed() {
 
 case_output_past_file_size_limit() {
   many_lines >big
-  (ulimit -f 1 && $launcher "$prog" big missing big >lost 2>err; echo $? >status)
+  (ulimit -f 1 && $limit $launcher "$prog" big missing big >lost 2>err; echo $? >status)
   : >out
   check "" 'could not open missing\n'
 }
@@ -185,7 +192,7 @@ case_reader_goes_away() {
   # Far more output than a pipe holds, read by a reader that stops at once.
   many_lines >big
   for i in 1 2 3 4 5 6 7 8; do cat big; done >bigger
-  $launcher "$prog" bigger bigger missing 2>err | head -c 1 >/dev/null
+  $limit $launcher "$prog" bigger bigger missing 2>err | head -c 1 >/dev/null
   echo "${PIPESTATUS[0]}" >status
   : >out
   check "" 'could not open missing\n'
@@ -257,7 +264,7 @@ case_terminal_sees_controls_escaped() {
 
 case_pipe_gets_controls_unchanged() {
   mk f '@(#)\033]0;title\007\302\233\n'
-  $launcher "$prog" f 2>err | cat >out
+  $limit $launcher "$prog" f 2>err | cat >out
   echo "${PIPESTATUS[0]}" >status
   check '\t\033]0;title\007\302\233\n' ""
 }
@@ -271,7 +278,7 @@ case_terminal_diagnostic_escaped() {
 case_merged_streams_keep_file_order() {
   mk a '@(#)a\n'
   mk b '@(#)b\n'
-  $launcher "$prog" a missing b 2>&1 | cat >out
+  $limit $launcher "$prog" a missing b 2>&1 | cat >out
   echo "${PIPESTATUS[0]}" >status
   : >err
   check '\ta\ncould not open missing\n\tb\n' ""
@@ -292,7 +299,7 @@ case_lines_out_when_file_done() {
   # The scan of /dev/zero never ends; a's line must be out before it is
   # stopped.
   mk a '@(#)a\n'
-  $launcher "$prog" a /dev/zero >out 2>err &
+  $limit $launcher "$prog" a /dev/zero >out 2>err &
   local pid=$!
   wait_for out '\ta\n' || fail "nothing written while scanning on"
   kill -TERM $pid
@@ -301,9 +308,9 @@ case_lines_out_when_file_done() {
   check '\ta\n' ""
 }
 
-case_slow_input_scanned_as_it_arrives() {
+case_input_scanned_as_it_arrives() {
   mkfifo slow
-  $launcher "$prog" slow >out 2>err &
+  $limit $launcher "$prog" slow >out 2>err &
   local pid=$!
   exec 3<>slow  # read and write: the open does not wait for a reader
   printf '@(#)first\n@(#)half' >&3
@@ -339,7 +346,7 @@ case_reader_gone_stops_endless_input() {
 case_standard_input_closed() {
   # The file may be given descriptor 0.
   mk f '@(#)f\n'
-  $launcher "$prog" f missing f <&- >out 2>err
+  $limit $launcher "$prog" f missing f <&- >out 2>err
   echo $? >status
   check '\tf\n\tf\n' 'could not open missing\n'
 }
@@ -374,6 +381,9 @@ case_slow_past_4gib() {
   check '\tmid\n\tend\n' ""
 }
 
+# Left out of the default list, each run as a test of its own.
+slow_by_design="case_slow_past_4gib"
+
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name); the rest run under wine as well.
 posix_only="case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
@@ -386,7 +396,7 @@ fi
 if [ $# -gt 0 ]; then
   cases=("$@")
 else
-  mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v '^case_slow_')
+  mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v -x -F "${slow_by_design// /$'\n'}")
 fi
 
 for c in "${cases[@]}"; do

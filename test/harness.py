@@ -39,8 +39,9 @@ def raw_pty():
 def drain(fd):
     """Everything the terminal master gives until the other side closes."""
     data = b""
-    while True:
-        ready, _, _ = select.select([fd], [], [], TIMEOUT)
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.time()))
         if not ready:
             break
         try:
@@ -135,12 +136,19 @@ def slow_reader(argv):
     os.close(w)
     time.sleep(0.5)  # let the pipe fill and the writes fail
     out = b""
-    while True:
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline:
+        ready, _, _ = select.select([r], [], [], max(0, deadline - time.time()))
+        if not ready:
+            break
         chunk = os.read(r, 4096)
         if not chunk:
             break
         out += chunk
         time.sleep(0.0005)
+    else:
+        out += b"[still writing at the deadline]\n"
+        proc.kill()
     err = proc.stderr.read()
     finish(out, err, proc.wait(TIMEOUT))
 
