@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "cpu.h"
 #include "output.h"
 #include "reference_scanner.h"
 #include "scan_block.h"
@@ -56,7 +57,7 @@ static void check_searches(const unsigned char *p, const unsigned char *end) {
   if (find_marker_sse2(p, end) != find_marker_plain(p, end) ||
       find_terminator_sse2(p, end) != find_terminator_plain(p, end))
     abort();
-  if (cpu_has_avx2() &&
+  if (cpu_features().avx2 &&
       (find_marker_avx2(p, end) != find_marker_plain(p, end) ||
        find_terminator_avx2(p, end) != find_terminator_plain(p, end)))
     abort();

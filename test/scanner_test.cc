@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dense.h"
 #include "output.h"
 #include "read_all.h"
 #include "reference_scanner.h"
@@ -33,11 +34,14 @@ string scan_file(const string &input) {
   return result;
 }
 
-// Runs the block scanner over `input` cut into blocks at `cuts`.
-string scan_cut(const string &input, const std::vector<size_t> &cuts) {
+// Runs the block scanner over `input` cut into blocks at `cuts`, escaped as
+// on a terminal if `escape`.
+string scan_cut(const string &input, const std::vector<size_t> &cuts,
+                bool escape = false) {
   static Sink sink;
   FILE *out = tmpfile();
   sink_open(&sink, fileno(out));
+  sink.escape = escape;
   const auto *bytes = reinterpret_cast<const unsigned char *>(input.data());
   ScanState state = kSearching;
   size_t from = 0;
@@ -159,6 +163,25 @@ TEST(ScanStream, EachCallStartsAfresh) {
   EXPECT_EQ(scan_file("#)y"), "");
 }
 
+TEST(ScanBlock, TerminalSeesTheReferenceEscaped) {
+  string dense;  // markers crowding every window, controls in each text
+  for (int i = 0; i < 300; i++)
+    dense += "@(#)v" + std::to_string(i) + "\x1b[2J\xc2\x9b\n";
+  const std::vector<string> inputs = {
+      "@(#)\x1b]0;title\x07v1 caf\xc3\xa9\n@(#)\x7f",
+      S("@(#)ends in C2\xc2\0\x9b@(#)\x9b", 22),  // C2 held at a text's end
+      "@(#)\xc2",
+      "@(#)\xc2\xc2\x9b\r@(#)\xc2\x80",
+      dense,
+  };
+  for (const string &input : inputs) {
+    const string want = reference_escape(reference_scan(input));
+    EXPECT_EQ(scan_cut(input, {}, true), want) << input;
+    for (size_t cut = 0; cut <= input.size(); cut += 1 + cut / 8)
+      ASSERT_EQ(scan_cut(input, {cut}, true), want) << input << " cut " << cut;
+  }
+}
+
 TEST(ScanBlock, MatchesReferenceOnRandomInput) {
   std::mt19937 rng(12345);
   const char alphabet[] = {'@', '(', '#', ')', '\0', '\n', '\r', 'x'};
@@ -194,6 +217,30 @@ TEST(ScanBlock, DenseMarkersMatchReference) {
     for (size_t at = rng() % 200; at < input.size(); at += 1 + rng() % 300)
       cuts.push_back(at);
     ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
+  }
+}
+
+TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
+  if constexpr (!kDenseScanBuilt) {
+    GTEST_SKIP() << "this build has no dense scan (64-bit Linux on x86 only)";
+  } else {
+    if (!kDenseScanRuns)
+      GTEST_SKIP() << "this processor lacks AVX-512BW or AVX-512 VBMI2";
+    string input;
+    for (int i = 0; i < 100; i++)
+      input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+    const auto *p = reinterpret_cast<const unsigned char *>(input.data());
+    unsigned char out[4096];
+    size_t written;
+    bool copying;
+    const unsigned char *q =
+        scan_dense(p, p + input.size(), out, sizeof out, &written, &copying);
+    ASSERT_GE(q - p, 64);  // it took windows, not the line-by-line path
+    const string taken(reinterpret_cast<const char *>(p),
+                       static_cast<size_t>(q - p));
+    EXPECT_EQ(
+        string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
+        reference_scan(taken));
   }
 }
 

@@ -12,18 +12,13 @@
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "cpu.h"
 #include "dense.h"
 #include "search.h"
 
 const size_t kWindow = 64;
 
-static bool cpu_has_avx512_compress() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2");
-}
-
-const bool kDenseScanRuns = cpu_has_avx512_compress();
+const bool kDenseScanRuns = dense_scan_form(cpu_features());
 
 __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
     const unsigned char *p, unsigned c) {

@@ -1,7 +1,7 @@
-// The searches with x86 vector instructions: SSE2, which every x86-64 and
-// every processor that runs a current Windows has, and AVX2 where the
-// processor has it. The plain versions in search.cc are the definition;
-// these must give exactly their results.
+// The searches with x86 vector instructions: AVX2 where the processor has
+// it, SSE2 otherwise (every x86-64 has it; a 32-bit x86 may not, and then
+// runs the plain versions). The plain versions in search.cc are the
+// definition; these must give exactly their results.
 //
 // Each search is written once, over a stateless type of operations on the
 // bytes at p, and instantiated for SSE2 and for AVX2. The operations return
@@ -19,16 +19,15 @@
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "cpu.h"
 #include "search.h"
 
+// Only these functions use vector registers: the rest of the program runs
+// on any x86, SSE2 or not.
+#define IDSCAN_SSE2 __attribute__((target("sse2")))
 #define IDSCAN_AVX2 __attribute__((target("avx2")))
 
-bool cpu_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-static const bool kHasAvx2 = cpu_has_avx2();
+static const SearchForm kForm = search_form(cpu_features());
 
 namespace {
 
@@ -38,17 +37,17 @@ const size_t kLookahead = kMarkerSize - 1;
 // Candidate starts are checked 64 at a time, one bit each.
 const size_t kMaskBytes = 64;
 
-__m128i equal16(const unsigned char *p, unsigned c) {
+IDSCAN_SSE2 __m128i equal16(const unsigned char *p, unsigned c) {
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)));
 }
 
 // A set byte for each start in [p, p + 16) with '@' there and '#' two on.
-__m128i starts16(const unsigned char *p) {
+IDSCAN_SSE2 __m128i starts16(const unsigned char *p) {
   return _mm_and_si128(equal16(p, kMarker[0]), equal16(p + 2, kMarker[2]));
 }
 
-uint32_t mask16(__m128i v) {
+IDSCAN_SSE2 uint32_t mask16(__m128i v) {
   return static_cast<uint32_t>(_mm_movemask_epi8(v));
 }
 
@@ -57,13 +56,13 @@ struct Sse2 {
   static const size_t kTurn = 4 * 16;  // bytes the marker loop tests at once
 
   // Bit i: p[i] is NUL, LF or CR, for i below kStep.
-  static uint32_t terminators(const unsigned char *p) {
+  IDSCAN_SSE2 static uint32_t terminators(const unsigned char *p) {
     return mask16(_mm_or_si128(
         equal16(p, '\0'), _mm_or_si128(equal16(p, '\n'), equal16(p, '\r'))));
   }
 
   // Whether any start in [p, p + kTurn) has '@' there and '#' two on.
-  static bool any_starts(const unsigned char *p) {
+  IDSCAN_SSE2 static bool any_starts(const unsigned char *p) {
     __m128i any =
         _mm_or_si128(_mm_or_si128(starts16(p), starts16(p + 16)),
                      _mm_or_si128(starts16(p + 32), starts16(p + 48)));
@@ -71,7 +70,7 @@ struct Sse2 {
   }
 
   // The same for [p, p + 64), one bit each.
-  static uint64_t starts(const unsigned char *p) {
+  IDSCAN_SSE2 static uint64_t starts(const unsigned char *p) {
     return mask16(starts16(p)) | uint64_t{mask16(starts16(p + 16))} << 16 |
            uint64_t{mask16(starts16(p + 32))} << 32 |
            uint64_t{mask16(starts16(p + 48))} << 48;
@@ -152,12 +151,12 @@ const unsigned char *find_terminator_with(const unsigned char *p,
 
 }  // namespace
 
-__attribute__((flatten)) const unsigned char *find_marker_sse2(
+IDSCAN_SSE2 __attribute__((flatten)) const unsigned char *find_marker_sse2(
     const unsigned char *p, const unsigned char *end) {
   return find_marker_with<Sse2>(p, end);
 }
 
-__attribute__((flatten)) const unsigned char *find_terminator_sse2(
+IDSCAN_SSE2 __attribute__((flatten)) const unsigned char *find_terminator_sse2(
     const unsigned char *p, const unsigned char *end) {
   return find_terminator_with<Sse2>(p, end);
 }
@@ -174,10 +173,26 @@ IDSCAN_AVX2 __attribute__((flatten)) const unsigned char *find_terminator_avx2(
 
 const unsigned char *find_marker(const unsigned char *p,
                                  const unsigned char *end) {
-  return kHasAvx2 ? find_marker_avx2(p, end) : find_marker_sse2(p, end);
+  switch (kForm) {
+  case kAvx2Search:
+    return find_marker_avx2(p, end);
+  case kSse2Search:
+    return find_marker_sse2(p, end);
+  case kPlainSearch:
+    break;
+  }
+  return find_marker_plain(p, end);
 }
 
 const unsigned char *find_terminator(const unsigned char *p,
                                      const unsigned char *end) {
-  return kHasAvx2 ? find_terminator_avx2(p, end) : find_terminator_sse2(p, end);
+  switch (kForm) {
+  case kAvx2Search:
+    return find_terminator_avx2(p, end);
+  case kSse2Search:
+    return find_terminator_sse2(p, end);
+  case kPlainSearch:
+    break;
+  }
+  return find_terminator_plain(p, end);
 }

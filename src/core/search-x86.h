@@ -3,8 +3,6 @@
 #ifndef IDSCAN_SEARCH_X86_H_
 #define IDSCAN_SEARCH_X86_H_
 
-bool cpu_has_avx2();
-
 const unsigned char *find_marker_sse2(const unsigned char *p,
                                       const unsigned char *end);
 const unsigned char *find_terminator_sse2(const unsigned char *p,
