@@ -11,13 +11,16 @@ static wchar_t extended[kMaxWidePath];
 bool open_input(const char *path, Input *in) {
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, kMaxWidePath) == 0)
     return false;
-  // Share reading and writing, so that a file another program is still
-  // writing can be scanned; never create a file. A directory does not
-  // open without backup semantics.
-  HANDLE h =
-      CreateFileW(openable_path(wide_path, extended, kMaxWidePath),
-                  GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Share everything, so that a file another program is still writing can
+  // be scanned, whether or not that program lets it be renamed or deleted
+  // (as log writers do), and so that scanning never stops another program
+  // from renaming or deleting it. Never create a file. A directory does
+  // not open without backup semantics.
+  const DWORD kShareAll =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(openable_path(wide_path, extended, kMaxWidePath),
+                         GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return false;
   int fd =

@@ -9,6 +9,14 @@ case_windows_file_held_open_with_sharing() {
   check '\tfirst\n\tappended\n' ""
 }
 
+case_windows_file_held_open_for_rotation() {
+  mk log '@(#)first\n'
+  $launcher "$IDSCAN_HOLDER" sharedelete log '@(#)appended
+' "$prog" log >out 2>err
+  echo $? >status
+  check '\tfirst\n\tappended\n' ""
+}
+
 case_windows_file_held_open_without_sharing() {
   mk log '@(#)first\n'
   $launcher "$IDSCAN_HOLDER" noshare log 'x' "$prog" log >out 2>err

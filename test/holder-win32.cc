@@ -1,8 +1,10 @@
 // Holds a file open for writing while another program runs, the way an
 // editor or a logging program would:
-//   holder share|noshare FILE TEXT PROGRAM [ARG...]
-// opens FILE for writing (sharing reading and writing, or nothing), appends
-// TEXT, runs PROGRAM with its arguments and exits with its status.
+//   holder share|sharedelete|noshare FILE TEXT PROGRAM [ARG...]
+// opens FILE for writing (sharing reading and writing; with delete access,
+// sharing reading, writing and deletion, as log writers that allow
+// rotation do; or sharing nothing), appends TEXT, runs PROGRAM with its
+// arguments and exits with its status.
 #include <process.h>
 #include <string.h>
 #include <windows.h>
@@ -10,9 +12,15 @@
 int wmain(int argc, wchar_t **argv) {
   if (argc < 5)
     return 2;
-  DWORD share =
-      wcscmp(argv[1], L"share") == 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-  HANDLE h = CreateFileW(argv[2], GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+  DWORD access = GENERIC_WRITE;
+  DWORD share = 0;
+  if (wcscmp(argv[1], L"share") == 0) {
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  } else if (wcscmp(argv[1], L"sharedelete") == 0) {
+    access |= DELETE;
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  }
+  HANDLE h = CreateFileW(argv[2], access, share, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return 3;
