@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include "interrupt.h"
 #include "output.h"
 #include "scanner.h"
 
@@ -14,7 +15,10 @@ int run_driver(int argc, char **argv) {
   sink_open(&out, kStandardOutput);
   sink_open(&err, kStandardError);
   // Every argument is a path, even one that looks like an option.
-  for (int i = 1; i < argc; i++)
+  for (int i = 1; i < argc; i++) {
     scan_path(argv[i], &out, &err);
+    if (interrupted())
+      end_by_interrupt();
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "input.h"
+#include "interrupt.h"
 
 // O_NOCTTY: a terminal named as a path must not become the controlling
 // terminal, or its hang-up would end the tool.
@@ -37,7 +38,7 @@ ptrdiff_t read_input(Input *in, unsigned char *buf, size_t size) {
       return n;
     if (errno == EISDIR)
       in->not_a_file = true;
-    if (errno != EINTR)
+    if (errno != EINTR || interrupted())
       return -1;
   }
 }

@@ -1,10 +1,21 @@
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
+#include <stdint.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "interrupt.h"
 #include "output.h"
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+size_t whole_write_size(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+    return PIPE_BUF;
+  return SIZE_MAX;
+}
 
 bool write_all(int fd, const unsigned char *p, size_t n) {
   while (n > 0) {
@@ -12,13 +23,21 @@ bool write_all(int fd, const unsigned char *p, size_t n) {
     if (done > 0) {
       p += done;
       n -= static_cast<size_t>(done);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A non-blocking output that is full: wait until it takes more.
-      struct pollfd out = {fd, POLLOUT, 0};
-      poll(&out, 1, -1);
+    } else if (done == 0) {
+      return true;  // nothing taken and no error: give up on it
+    } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+      // An interrupt that cut a write short may have come because the
+      // reader has stopped: the process must be able to end.
+      if (interrupted())
+        return false;
+      if (errno != EINTR) {
+        // A non-blocking output that is full: wait until it takes more.
+        struct pollfd out = {fd, POLLOUT, 0};
+        poll(&out, 1, -1);
+      }
     } else if (errno == EPIPE) {
       return false;
-    } else if (errno != EINTR) {
+    } else {
       return true;  // a full disk, the file size limit: ignored
     }
   }

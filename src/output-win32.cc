@@ -1,8 +1,9 @@
 #include <errno.h>
 #include <io.h>
-#include <limits.h>
+#include <stdint.h>
 #include <windows.h>
 
+#include "interrupt.h"
 #include "long_path-win32.h"
 #include "output.h"
 
@@ -12,21 +13,42 @@ bool is_terminal(int fd) {
   return GetConsoleMode(h, &mode) != 0;
 }
 
-// Writes through the C runtime, whose text mode turns each line feed into
-// CR LF, as Windows programs end their lines.
-bool write_all(int fd, const unsigned char *p, size_t n) {
-  const size_t kMaxWrite = INT_MAX / 2;  // text mode may double the bytes
+// Windows documents no size up to which a pipe takes a write whole.
+size_t whole_write_size(int) { return SIZE_MAX; }
+
+static bool write_raw(int fd, const unsigned char *p, size_t n) {
   while (n > 0) {
-    unsigned chunk = static_cast<unsigned>(n < kMaxWrite ? n : kMaxWrite);
-    int done = _write(fd, p, chunk);
+    int done = _write(fd, p, static_cast<unsigned>(n));
     if (done > 0) {
       p += done;
       n -= static_cast<size_t>(done);
     } else if (done < 0 && errno == EPIPE) {
       return false;
-    } else if (done == 0 || errno != EINTR) {
+    } else if (done == 0 || errno != EINTR || interrupted()) {
       return true;  // a full disk: ignored
     }
+  }
+  return true;
+}
+
+// Line ends become CR LF, as Windows programs end their lines, here
+// rather than in the runtime's text mode, which writes in pieces of its own
+// size: each write of whole lines stays one write.
+static unsigned char crlf[2 * kSinkSize];
+
+bool write_all(int fd, const unsigned char *p, size_t n) {
+  while (n > 0) {
+    size_t used = 0;
+    size_t taken = 0;
+    for (; taken < n && used + 2 <= sizeof crlf; taken++) {
+      if (p[taken] == '\n')
+        crlf[used++] = '\r';
+      crlf[used++] = p[taken];
+    }
+    if (!write_raw(fd, crlf, used))
+      return false;
+    p += taken;
+    n -= taken;
   }
   return true;
 }

@@ -8,13 +8,20 @@
 
 #include "sink.h"
 
-// Sets up `sink` to write to `fd`, deciding once whether to escape.
+// Sets up `sink` to write to `fd`, deciding once whether to escape and
+// how much one write may hold.
 void sink_open(Sink *sink, int fd);
+// Writes out the whole lines gathered; a line not yet ended stays.
+void sink_flush_lines(Sink *sink);
 // Writes "could not open PATH" and a line end at once.
 void sink_diagnostic(Sink *sink, const char *path);
 
 // Per platform: whether `fd` is a terminal (on Windows, a console).
 bool is_terminal(int fd);
+// Per platform: the most bytes one write to `fd` may hold so that the
+// system writes them whole, whatever else writes there: PIPE_BUF on a pipe
+// or a FIFO; no limit (SIZE_MAX) elsewhere.
+size_t whole_write_size(int fd);
 // Per platform: writes all of [p, p + n) to `fd`, waiting while the output
 // cannot take more. Returns false once the reader has gone; other failures
 // are ignored.

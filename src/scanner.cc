@@ -1,5 +1,6 @@
 #include "scanner.h"
 
+#include "interrupt.h"
 #include "output.h"
 #include "scan_block.h"
 
@@ -21,13 +22,16 @@ void scan_stream(Input *in, Sink *out) {
   ScanState state = kSearching;
   ptrdiff_t n;
   // End of input and a read error both end the scan.
-  while (!reader_gone(out) && (n = read_input(in, block, kBlockSize)) > 0) {
+  while (!reader_gone(out) && !interrupted() &&
+         (n = read_input(in, block, kBlockSize)) > 0) {
     state = scan_block(state, block, block + n, out);
     if (arrived_in_part(n))
-      sink_flush(out);
+      sink_flush_lines(out);
   }
-  scan_end(state, out);
-  sink_flush(out);
+  // An interrupt leaves a text unfinished: only whole lines go out.
+  if (!interrupted())
+    scan_end(state, out);
+  sink_flush_lines(out);
 }
 
 void scan_path(const char *path, Sink *out, Sink *err) {

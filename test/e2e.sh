@@ -314,7 +314,9 @@ case_input_scanned_as_it_arrives() {
   local pid=$!
   exec 3<>slow  # read and write: the open does not wait for a reader
   printf '@(#)first\n@(#)half' >&3
-  wait_for out '\tfirst\n\thalf' || fail "the first line waited for more input"
+  # The whole line goes out before the next read waits; the half line waits
+  # for its end.
+  wait_for out '\tfirst\n' || fail "the first line waited for more input"
   printf ' and rest\n' >&3
   exec 3>&-
   wait $pid
@@ -341,6 +343,17 @@ case_reader_gone_stops_endless_input() {
   yes '@(#)y' | timeout 20 $launcher "$prog" /dev/stdin missing adir '' nowriter f missing2 2>err | head -1 >out
   echo "${PIPESTATUS[1]}" >status
   check '\ty\n' 'could not open missing\ncould not open adir\ncould not open \ncould not open missing2\n'
+}
+
+case_reader_gone_stops_reading_a_huge_file() {
+  # Lines enough for several writes, then a 1 TiB hole: a run that read on
+  # after the reader has gone would take minutes.
+  many_lines >lines
+  for i in 1 2 3 4 5 6 7 8; do cat lines; done >huge
+  truncate -s 1T huge
+  timeout 20 $launcher "$prog" huge missing 2>err | head -1 >out
+  echo "${PIPESTATUS[0]}" >status
+  check '\tline 1 of many\n' 'could not open missing\n'
 }
 
 case_standard_input_closed() {
@@ -370,6 +383,106 @@ case_terminal_path_hangup_is_end_of_input() {
   check '\ttyped\n\tafter\n' ""
 }
 
+# Writes 48 files p00 to p47 of 100 marker lines each, and in `want` the
+# report lines they make: each line unique, its length (tab and line end
+# included) spread evenly on a log scale from MIN to MAX bytes.
+parallel_files() {
+  python3 - "$1" "$2" <<'PY'
+import math, random, sys
+lo, hi = int(sys.argv[1]), int(sys.argv[2])
+rng = random.Random(1)
+with open("want", "wb") as want:
+    for f in range(48):
+        with open("p%02d" % f, "wb") as out:
+            for line in range(100):
+                head = b"file %02d line %03d " % (f, line)
+                size = int(math.exp(rng.uniform(math.log(lo), math.log(hi))))
+                text = head + bytes([97 + line % 26]) * (size - len(head) - 2)
+                out.write(b"@(#)" + text + b"\n")
+                want.write(b"\t" + text + b"\n")
+PY
+}
+
+# The lines of `out` that are not among those of `want`, counted.
+torn_lines() {
+  python3 -c '
+import collections, sys
+got = collections.Counter(open("out", "rb").read().split(b"\n"))
+want = collections.Counter(open("want", "rb").read().split(b"\n"))
+print(sum((got - want).values()) + sum((want - got).values()))'
+}
+
+case_parallel_runs_into_a_file_keep_lines_whole() {
+  # Lines up to the output buffer's size never tear: every write ends at a
+  # line end, and the system writes through a shared offset one at a time.
+  parallel_files 100 60000
+  printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" >out 2>err
+  local torn
+  torn=$(torn_lines)
+  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
+}
+
+case_parallel_runs_into_a_pipe_keep_lines_whole() {
+  # Each write to a pipe holds at most PIPE_BUF bytes of whole lines, which
+  # the system writes whole whatever else writes to the pipe.
+  parallel_files 100 4096
+  printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" 2>err | cat >out
+  local torn
+  torn=$(torn_lines)
+  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
+}
+
+# Runs the program on the 2000 lines of many_lines followed by a 64 GiB
+# hole, sends SIGNAL once the hole is being read, and checks that the lines
+# found so far were written and that the run ended by that signal. With
+# "ignored", SIGINT is ignored from the start: the run goes on until a
+# SIGTERM.
+interrupt_during_scan() {
+  many_lines >big
+  truncate -s 64G big
+  if [ "$1" = ignored ]; then
+    # A background command of a shell without job control starts with
+    # SIGINT ignored.
+    $launcher "$prog" big >out 2>err &
+  else
+    python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" big >out 2>err &
+  fi
+  local pid=$! fd i pos=0
+  for i in $(seq 200); do
+    for fd in /proc/$pid/fd/*; do
+      [ "$(readlink "$fd")" = "$PWD/big" ] &&
+        pos=$(awk '/^pos:/ {print $2}' "/proc/$pid/fdinfo/${fd##*/}")
+    done
+    [ "${pos:-0}" -gt 1048576 ] && break
+    sleep 0.1
+  done
+  local signal=$1 want_status
+  if [ "$1" = ignored ]; then
+    kill -INT $pid
+    sleep 0.5
+    kill -0 $pid 2>/dev/null || fail "an ignored SIGINT ended the run"
+    signal=TERM
+  fi
+  kill -"$signal" $pid
+  { wait $pid; } 2>/dev/null  # not the shell's word on how it ended
+  echo $? >status
+  want_status=$((128 + $(kill -l "$signal")))
+  [ "$(cat status)" = "$want_status" ] || fail "status $(cat status), not $want_status"
+  many_lines | sed 's/^@(#)/\t/' >want
+  cmp -s out want || fail "$(grep -c . out) of 2000 lines written"
+  [ ! -s err ] || fail "stderr: $(head -c 200 err)"
+}
+
+case_interrupt_keeps_lines_found() {
+  local signal
+  for signal in INT TERM HUP ignored; do
+    rm -f out err status
+    interrupt_during_scan $signal
+  done
+}
+
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
 # the very end.
 case_slow_past_4gib() {
@@ -387,7 +500,7 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_interrupt_keeps_lines_found case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.

@@ -17,6 +17,8 @@ const size_t kSinkSize = IDSCAN_SINK_SIZE;
 
 struct Sink {
   int fd;  // where the output side writes
+  // The most one write may hold: on a pipe, what the system writes whole.
+  size_t write_limit;
   // Show control bytes in caret notation: the output is a terminal.
   bool escape;
   // The reader has gone: nothing more can be delivered.
@@ -28,8 +30,12 @@ struct Sink {
   unsigned char buf[kSinkSize];
 };
 
-// The output side's (output.cc): writes out everything gathered; and
-// writes out what is gathered and then n bytes at p that do not fit.
+// The room sink_flush leaves, and so the most sink_reserve may ask for.
+const size_t kSinkRoom = 64;
+
+// The output side's (output.cc): makes room by writing out the whole lines
+// gathered (a line longer than the buffer goes out in pieces); and adds n
+// bytes at p that do not fit in the room there is.
 void sink_flush(Sink *sink);
 void sink_text_long(Sink *sink, const unsigned char *p, size_t n);
 
@@ -38,7 +44,7 @@ void sink_text_escaped(Sink *sink, const unsigned char *p, size_t n);
 void sink_release_c2(Sink *sink);
 
 // Room for report bytes written as they stand: makes room for at least n
-// (no more than kSinkSize) and returns where they go, or returns null when
+// (no more than kSinkRoom) and returns where they go, or returns null when
 // the sink escapes, so that text must go through sink_text.
 inline unsigned char *sink_reserve(Sink *sink, size_t n) {
   if (sink->escape)
