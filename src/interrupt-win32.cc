@@ -7,22 +7,20 @@ const UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 static volatile LONG caught = 0;
 
-// Runs on a thread of its own. Windows ends the process once the handler
-// of a closing console returns, so that one waits for the main thread,
-// which ends the process itself when it has written its lines.
+// The time the main thread has to write its lines and end the process.
+const DWORD kGraceMs = 2000;
+
+// Runs on a thread of its own, while the main thread goes on. If the main
+// thread has not ended the process within the grace time (a write blocked
+// on a reader that has stopped), this one does. Windows ends the process
+// anyway once the handler of a closing console returns.
 static BOOL WINAPI note(DWORD event) {
-  switch (event) {
-  case CTRL_C_EVENT:
-  case CTRL_BREAK_EVENT:
-    InterlockedExchange(&caught, 1);
-    return TRUE;
-  case CTRL_CLOSE_EVENT:
-    InterlockedExchange(&caught, 1);
-    Sleep(INFINITE);
-    return TRUE;
-  default:
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT)
     return FALSE;
-  }
+  InterlockedExchange(&caught, 1);
+  Sleep(kGraceMs);
+  ExitProcess(kInterruptedStatus);
 }
 
 // Ctrl-C stays ignored where the process was started with it ignored: the

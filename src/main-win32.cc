@@ -1,7 +1,5 @@
 // Windows hands over the command line as UTF-16; the driver and the
 // diagnostics work in UTF-8, so that every file name can be reached.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include "driver.h"
@@ -27,10 +25,6 @@ extern "C" int wmain(int argc, wchar_t **wargv) {
     next += n;
   }
   utf8_argv[count] = nullptr;
-  // Line ends become CR LF in output-win32.cc, whole lines at a time; the
-  // runtime's text mode would translate in pieces of its own size.
-  _setmode(1, _O_BINARY);
-  _setmode(2, _O_BINARY);
   catch_interrupts();
   return run_driver(count, utf8_argv);
 }

@@ -1,9 +1,8 @@
-#include <errno.h>
+#include <fcntl.h>
 #include <io.h>
 #include <stdint.h>
 #include <windows.h>
 
-#include "interrupt.h"
 #include "long_path-win32.h"
 #include "output.h"
 
@@ -13,30 +12,52 @@ bool is_terminal(int fd) {
   return GetConsoleMode(h, &mode) != 0;
 }
 
-// Windows documents no size up to which a pipe takes a write whole.
-size_t whole_write_size(int) { return SIZE_MAX; }
+// The descriptors opened in text mode, whose line ends become CR LF, as
+// Windows programs end their lines (standard output and standard error).
+static unsigned text_mode;
+const int kMaxTextFd = 32;
 
+static bool in_text_mode(int fd) {
+  return fd >= 0 && fd < kMaxTextFd && (text_mode >> fd & 1u) != 0;
+}
+
+// Line ends become CR LF here rather than in the runtime's text mode,
+// which writes in pieces of its own size: each write of whole lines stays
+// one write. Windows documents no size up to which a pipe takes a write
+// whole.
+size_t open_output(int fd) {
+  if (fd >= 0 && fd < kMaxTextFd && _setmode(fd, _O_BINARY) == _O_TEXT)
+    text_mode |= 1u << fd;
+  return SIZE_MAX;
+}
+
+// Writes with WriteFile, whose errors tell a reader that has gone (a pipe
+// broken, being closed, or no longer connected) from other failures; the
+// runtime's write maps some of them to errors that do not.
 static bool write_raw(int fd, const unsigned char *p, size_t n) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const size_t kMaxWrite = 1u << 30;
   while (n > 0) {
-    int done = _write(fd, p, static_cast<unsigned>(n));
-    if (done > 0) {
-      p += done;
-      n -= static_cast<size_t>(done);
-    } else if (done < 0 && errno == EPIPE) {
-      return false;
-    } else if (done == 0 || errno != EINTR || interrupted()) {
-      return true;  // a full disk: ignored
+    DWORD done = 0;
+    if (!WriteFile(h, p, static_cast<DWORD>(n < kMaxWrite ? n : kMaxWrite),
+                   &done, nullptr)) {
+      const DWORD error = GetLastError();
+      return error != ERROR_BROKEN_PIPE && error != ERROR_NO_DATA &&
+             error != ERROR_PIPE_NOT_CONNECTED;  // a full disk: ignored
     }
+    if (done == 0)
+      return true;
+    p += done;
+    n -= done;
   }
   return true;
 }
 
-// Line ends become CR LF, as Windows programs end their lines, here
-// rather than in the runtime's text mode, which writes in pieces of its own
-// size: each write of whole lines stays one write.
 static unsigned char crlf[2 * kSinkSize];
 
 bool write_all(int fd, const unsigned char *p, size_t n) {
+  if (!in_text_mode(fd))
+    return write_raw(fd, p, n);
   while (n > 0) {
     size_t used = 0;
     size_t taken = 0;

@@ -7,7 +7,7 @@
 
 void sink_open(Sink *sink, int fd) {
   sink->fd = fd;
-  sink->write_limit = whole_write_size(fd);
+  sink->write_limit = open_output(fd);
   sink->escape = is_terminal(fd);
   sink->gone = false;
   sink->held_c2 = false;

@@ -18,10 +18,10 @@ void sink_diagnostic(Sink *sink, const char *path);
 
 // Per platform: whether `fd` is a terminal (on Windows, a console).
 bool is_terminal(int fd);
-// Per platform: the most bytes one write to `fd` may hold so that the
-// system writes them whole, whatever else writes there: PIPE_BUF on a pipe
-// or a FIFO; no limit (SIZE_MAX) elsewhere.
-size_t whole_write_size(int fd);
+// Per platform: readies `fd` for write_all and returns the most bytes one
+// write to it may hold so that the system writes them whole, whatever else
+// writes there: PIPE_BUF on a pipe or a FIFO; no limit (SIZE_MAX) elsewhere.
+size_t open_output(int fd);
 // Per platform: writes all of [p, p + n) to `fd`, waiting while the output
 // cannot take more. Returns false once the reader has gone; other failures
 // are ignored.

@@ -407,9 +407,12 @@ PY
 torn_lines() {
   python3 -c '
 import collections, sys
-got = collections.Counter(open("out", "rb").read().split(b"\n"))
+out = open("out", "rb").read()
+if sys.argv[1] == "crlf":
+    out = out.replace(b"\r\n", b"\n")
+got = collections.Counter(out.split(b"\n"))
 want = collections.Counter(open("want", "rb").read().split(b"\n"))
-print(sum((got - want).values()) + sum((want - got).values()))'
+print(sum((got - want).values()) + sum((want - got).values()))' "$eol"
 }
 
 case_parallel_runs_into_a_file_keep_lines_whole() {
