@@ -53,6 +53,20 @@ case_windows_console_sees_controls_escaped() {
   check_status_only
 }
 
+# What a console showed, as text: wine's console draws a space as a cursor
+# move (ESC [ 1 C) and brackets its drawing with other sequences.
+console_text() {
+  sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[?0-9;]*[A-Za-z]//g' "$1"
+}
+
+case_windows_console_diagnostics_each_on_a_line() {
+  harness stderr-tty $launcher "$prog" first second
+  console_text err >shown
+  printf 'could not open first\r\ncould not open second\r\n' >want_shown
+  cmp -s shown want_shown || fail "the console showed: $(od -c shown | head -3)"
+  check_status_only
+}
+
 case_windows_console_diagnostic_in_unicode() {
   mk f '@(#)f\n'
   harness stderr-tty $launcher "$prog" f "$(printf 'нет\033[2J无')"

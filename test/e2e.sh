@@ -124,9 +124,12 @@ case_files_run_together() {
 }
 
 case_unexpanded_wildcard() {
+  # Nothing expands a pattern that reaches the program, not even a Windows
+  # runtime that could: abc would be scanned.
   mk a.bin '@(#)a\n'
-  run '*.bin' a.bin
-  check '\ta\n' 'could not open *.bin\n'
+  mk abc '@(#)expanded\n'
+  run '*.bin' 'a?c' a.bin
+  check '\ta\n' 'could not open *.bin\ncould not open a?c\n'
 }
 
 case_percent_in_paths() {
