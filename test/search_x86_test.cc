@@ -44,15 +44,21 @@ void expect_same(Search fast, Search plain, const std::string &alphabet) {
 }
 
 TEST(SearchX86, Sse2MarkerMatchesPlain) {
+  if (!cpu_features().sse2)
+    GTEST_SKIP() << "no SSE2 on this processor";
   expect_same(find_marker_sse2, find_marker_plain, "@(#)@@#");
 }
 
 TEST(SearchX86, Sse2TerminatorMatchesPlain) {
+  if (!cpu_features().sse2)
+    GTEST_SKIP() << "no SSE2 on this processor";
   expect_same(find_terminator_sse2, find_terminator_plain,
               std::string("\n\r\x0b\x0e\x01\0", 6));
 }
 
 TEST(SearchX86, Sse2TerminatorFindsNul) {
+  if (!cpu_features().sse2)
+    GTEST_SKIP() << "no SSE2 on this processor";
   unsigned char buf[100] = {};
   memset(buf, 'x', sizeof buf);
   for (size_t at = 0; at < sizeof buf; at++) {
