@@ -21,7 +21,7 @@ packages="cmake make g++ libgtest-dev googletest clang clang-format
   libclang-rt-14-dev valgrind util-linux python3 groff mandoc
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
   qemu-user g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
-  build-essential debhelper dpkg-dev lintian man-db"
+  build-essential debhelper dpkg-dev lintian man-db autopkgtest"
 missing=""
 for package in $packages; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
@@ -56,15 +56,11 @@ for preset in mingw-i686 mingw-x86_64; do
   ctest --preset "$preset"
 done
 
-# The Debian package: built and held to lintian always; installed, run on the
-# sample and on itself, and removed when run as root.
+# The Debian package: built and held to lintian always; as root, installed
+# and held to its own test (debian/tests), then removed.
 bash scripts/build-deb.sh
 if [ "$(id -u)" = 0 ]; then
-  dpkg -i build/deb/idscan_*_"$(dpkg --print-architecture)".deb
-  version=$(sed -n '1s/^idscan (\([^)]*\)).*/\1/p' debian/changelog)
-  [ "$(idscan examples/sample.bin)" = "$(build/ci/idscan examples/sample.bin)" ]
-  [ "$(idscan "$(command -v idscan)")" = "$(printf '\tidscan %s' "$version")" ]
-  man -w idscan
+  autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb build/deb/idscan \
+    -- null
   dpkg -r idscan
-  echo "the package installs, runs and is removed"
 fi
