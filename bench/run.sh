@@ -61,8 +61,9 @@ for corpus in $corpora; do
 done
 
 # System calls per small file: 1000 files against none.
-(cd corpus/small && strace -f -c -o ../../out/strace-none.txt "$idscan" >/dev/null &&
-  strace -f -c -o ../../out/strace-1000.txt "$idscan" $(ls | head -1000) >/dev/null)
+out=$(pwd)/out  # corpus may be a link to another folder
+(cd corpus/small && strace -f -c -o "$out/strace-none.txt" "$idscan" >/dev/null &&
+  strace -f -c -o "$out/strace-1000.txt" "$idscan" $(ls | head -1000) >/dev/null)
 for n in none 1000; do
   awk '$NF == "total" {print $4}' "out/strace-$n.txt" >"out/strace-$n.calls"
 done
