@@ -2,19 +2,16 @@
 # helper that holds a file open for writing.
 
 case_windows_file_held_open_with_sharing() {
-  mk log '@(#)first\n'
-  $launcher "$IDSCAN_HOLDER" share log '@(#)appended
+  # Shared for reading and writing; and with delete access, shared for
+  # deletion too, as log writers that let their file be rotated do.
+  local mode
+  for mode in share sharedelete; do
+    mk log '@(#)first\n'
+    $launcher "$IDSCAN_HOLDER" $mode log '@(#)appended
 ' "$prog" log >out 2>err
-  echo $? >status
-  check '\tfirst\n\tappended\n' ""
-}
-
-case_windows_file_held_open_for_rotation() {
-  mk log '@(#)first\n'
-  $launcher "$IDSCAN_HOLDER" sharedelete log '@(#)appended
-' "$prog" log >out 2>err
-  echo $? >status
-  check '\tfirst\n\tappended\n' ""
+    echo $? >status
+    check '\tfirst\n\tappended\n' ""
+  done
 }
 
 case_windows_file_held_open_without_sharing() {
