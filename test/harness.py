@@ -137,18 +137,17 @@ def slow_reader(argv):
     time.sleep(0.5)  # let the pipe fill and the writes fail
     out = b""
     deadline = time.time() + TIMEOUT
-    while time.time() < deadline:
-        ready, _, _ = select.select([r], [], [], max(0, deadline - time.time()))
-        if not ready:
+    while True:
+        left = deadline - time.time()
+        if left <= 0 or not select.select([r], [], [], left)[0]:
+            out += b"[the output had not ended by the deadline]\n"
+            proc.kill()
             break
         chunk = os.read(r, 4096)
         if not chunk:
             break
         out += chunk
         time.sleep(0.0005)
-    else:
-        out += b"[still writing at the deadline]\n"
-        proc.kill()
     err = proc.stderr.read()
     finish(out, err, proc.wait(TIMEOUT))
 
