@@ -25,19 +25,15 @@ bool write_all(int fd, const unsigned char *p, size_t n) {
       n -= static_cast<size_t>(done);
     } else if (done == 0) {
       return true;  // nothing taken and no error: give up on it
-    } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-      // An interrupt that cut a write short may have come because the
-      // reader has stopped: the process must be able to end.
-      if (interrupted())
-        return false;
-      if (errno != EINTR) {
-        // A non-blocking output that is full: wait until it takes more.
-        struct pollfd out = {fd, POLLOUT, 0};
-        poll(&out, 1, -1);
-      }
-    } else if (errno == EPIPE) {
+    } else if (errno == EPIPE || interrupted()) {
+      // The reader has gone; or an interrupt came, perhaps because the
+      // reader has stopped, and the process must be able to end.
       return false;
-    } else {
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A non-blocking output that is full: wait until it takes more.
+      struct pollfd out = {fd, POLLOUT, 0};
+      poll(&out, 1, -1);
+    } else if (errno != EINTR) {
       return true;  // a full disk, the file size limit: ignored
     }
   }

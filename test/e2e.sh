@@ -418,24 +418,31 @@ want = collections.Counter(open("want", "rb").read().split(b"\n"))
 print(sum((got - want).values()) + sum((want - got).values()))' "$eol"
 }
 
+# Runs the program over p00 to p47, eight at a time, into `out`, directly
+# or (with "pipe") through a pipe, and counts the lines torn or lost.
+parallel_runs() {
+  if [ "${1:-}" = pipe ]; then
+    printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" 2>err | cat >out
+  else
+    printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" >out 2>err
+  fi
+  local torn
+  torn=$(torn_lines)
+  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
+}
+
 case_parallel_runs_into_a_file_keep_lines_whole() {
   # Lines up to the output buffer's size never tear: every write ends at a
   # line end, and the system writes through a shared offset one at a time.
   parallel_files 100 60000
-  printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" >out 2>err
-  local torn
-  torn=$(torn_lines)
-  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
+  parallel_runs
 }
 
 case_parallel_runs_into_a_pipe_keep_lines_whole() {
   # Each write to a pipe holds at most PIPE_BUF bytes of whole lines, which
   # the system writes whole whatever else writes to the pipe.
   parallel_files 100 4096
-  printf '%s\0' p* | xargs -0 -n1 -P8 $limit $launcher "$prog" 2>err | cat >out
-  local torn
-  torn=$(torn_lines)
-  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
+  parallel_runs pipe
 }
 
 # Runs the program on the 2000 lines of many_lines followed by a 64 GiB

@@ -16,6 +16,11 @@ static ScanState step_marker(ScanState state, unsigned char c) {
   return c == kMarker[0] ? kSeenAt : kSearching;
 }
 
+// The quick line copy and the dense scan ask the sink for room it can give.
+const size_t kQuickLine = 32;
+static_assert(kQuickLine <= kSinkRoom && kDenseRoom <= kSinkRoom,
+              "the sink leaves less room than a copy needs");
+
 // A whole report line: a tab, the n bytes at `text`, a line end. The byte
 // before `text` (the marker's last) and everything up to `readable_end` may
 // be read. A short line is copied with one fixed-size copy, which the
@@ -24,11 +29,10 @@ static ScanState step_marker(ScanState state, unsigned char c) {
 // tail.
 static void put_line(Sink *sink, const unsigned char *text, size_t n,
                      const unsigned char *readable_end) {
-  const size_t kQuick = 32;
-  if (n + 2 <= kQuick &&
-      static_cast<size_t>(readable_end - (text - 1)) >= kQuick) {
-    if (unsigned char *w = sink_reserve(sink, kQuick)) {
-      memcpy(w, text - 1, kQuick);
+  if (n + 2 <= kQuickLine &&
+      static_cast<size_t>(readable_end - (text - 1)) >= kQuickLine) {
+    if (unsigned char *w = sink_reserve(sink, kQuickLine)) {
+      memcpy(w, text - 1, kQuickLine);
       w[0] = '\t';
       w[n + 1] = '\n';
       sink_commit(sink, n + 2);
