@@ -4,14 +4,13 @@
 
 // Report lines go out whole, each in one write, so that the lines of
 // several runs writing to one file or pipe never break into one another.
+// Only a line that alone fills the buffer goes out in pieces.
 
-void sink_open(Sink *sink, int fd) {
-  sink->fd = fd;
-  sink->write_limit = open_output(fd);
-  sink->escape = is_terminal(fd);
-  sink->gone = false;
-  sink->held_c2 = false;
-  sink->used = 0;
+void output_open(Output *out, int fd, OutputKind kind) {
+  sink_start(&out->sink, is_terminal(fd));
+  out->fd = fd;
+  out->write_limit = open_output(fd, kind);
+  out->mid_line = false;
 }
 
 // The length of [p, p + n) up to and with its last line end, or 0.
@@ -21,60 +20,74 @@ static size_t through_last_line_end(const unsigned char *p, size_t n) {
   return n;
 }
 
-// Writes [p, p + n) in writes of at most the sink's write limit, each
-// ending at a line end where the limit allows one.
-static void write_out(Sink *sink, const unsigned char *p, size_t n) {
-  while (n > 0 && !sink->gone) {
-    size_t chunk = n;
-    if (chunk > sink->write_limit) {
-      chunk = through_last_line_end(p, sink->write_limit);
+// Writes the first n bytes of the sink in writes of at most the write
+// limit, each ending at a line end where the limit allows one, and drops
+// what went out from the sink.
+static WriteOutcome write_front(Output *out, size_t n) {
+  Sink *sink = &out->sink;
+  size_t sent = 0;
+  WriteOutcome outcome = kWritten;
+  while (sent < n && outcome == kWritten) {
+    size_t chunk = n - sent;
+    if (chunk > out->write_limit) {
+      chunk = through_last_line_end(sink->buf + sent, out->write_limit);
       if (chunk == 0)  // a line longer than a write: in pieces
-        chunk = sink->write_limit;
+        chunk = out->write_limit;
     }
-    sink->gone = !write_all(sink->fd, p, chunk);
-    p += chunk;
-    n -= chunk;
+    size_t done;
+    outcome = write_some(out->fd, sink->buf + sent, chunk, &done);
+    sent += done;
   }
-}
-
-void sink_flush_lines(Sink *sink) {
-  const size_t whole = through_last_line_end(sink->buf, sink->used);
-  write_out(sink, sink->buf, whole);
-  sink->used -= whole;
-  memmove(sink->buf, sink->buf + whole, sink->used);
-}
-
-// Writes out all that is gathered, the start of a line longer than the
-// buffer among it.
-static void write_piece(Sink *sink) {
-  write_out(sink, sink->buf, sink->used);
-  sink->used = 0;
-}
-
-void sink_flush(Sink *sink) {
-  sink_flush_lines(sink);
-  if (kSinkSize - sink->used < kSinkRoom)
-    write_piece(sink);
-}
-
-void sink_text_long(Sink *sink, const unsigned char *p, size_t n) {
-  sink_flush_lines(sink);
-  if (n > kSinkSize - sink->used) {
-    write_piece(sink);
-    if (n >= kSinkSize) {  // a long text goes out without a copy
-      write_out(sink, p, n);
-      return;
-    }
+  if (sent > 0) {
+    out->mid_line = sink->buf[sent - 1] != '\n';
+    sink->used -= sent;
+    memmove(sink->buf, sink->buf + sent, sink->used);
   }
-  memcpy(sink->buf + sink->used, p, n);
-  sink->used += n;
+  return outcome;
 }
 
-void sink_diagnostic(Sink *sink, const char *path) {
+WriteOutcome output_lines(Output *out) {
+  return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
+}
+
+WriteOutcome output_room(Output *out) {
+  const size_t whole = through_last_line_end(out->sink.buf, out->sink.used);
+  return write_front(out, whole > 0 ? whole : out->sink.used);
+}
+
+WriteOutcome output_diagnostic(Output *out, const char *path) {
   const char kPrefix[] = "could not open ";
+  Sink *sink = &out->sink;
+  const auto *text = reinterpret_cast<const unsigned char *>(path);
+  size_t left = strlen(path);
   for (const char *c = kPrefix; *c != '\0'; c++)  // never escaped
     sink_put(sink, static_cast<unsigned char>(*c));
-  sink_text(sink, reinterpret_cast<const unsigned char *>(path), strlen(path));
-  sink_end_line(sink);
-  sink_flush_lines(sink);
+  // A path longer than the buffer goes out in pieces.
+  WriteOutcome outcome = kWritten;
+  for (;;) {
+    const size_t taken = sink_text(sink, text, left);
+    text += taken;
+    left -= taken;
+    if (left == 0 && sink_end_line(sink))
+      break;
+    outcome = output_room(out);
+    if (outcome == kReaderGone)
+      return outcome;
+  }
+  const WriteOutcome last = output_lines(out);
+  return last != kWritten ? last : outcome;
+}
+
+void output_last_lines(Output *out) {
+  WriteOutcome outcome;
+  while ((outcome = output_lines(out)) == kWriteCutShort) {
+  }
+  if (outcome == kWritten && out->mid_line) {
+    // Whatever is left is the rest of that line, cut short.
+    out->sink.used = 0;
+    out->sink.held_c2 = false;
+    sink_put(&out->sink, '\n');
+    while (output_lines(out) == kWriteCutShort) {
+    }
+  }
 }

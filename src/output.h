@@ -1,32 +1,41 @@
-// The output side: it empties the scan core's sink into standard output in
-// large writes, and writes the diagnostics; each platform writes in its own
-// way (output-*.cc).
+// The output side: it empties the scan core's sink into standard output
+// or standard error in whole lines, through the platform's writes
+// (platform/write.h), and says how each write went.
 #ifndef IDSCAN_OUTPUT_H_
 #define IDSCAN_OUTPUT_H_
 
 #include <stddef.h>
 
 #include "sink.h"
+#include "write.h"
 
-// Sets up `sink` to write to `fd`, deciding once whether to escape and
-// how much one write may hold.
-void sink_open(Sink *sink, int fd);
-// Writes out the whole lines gathered; a line not yet ended stays.
-void sink_flush_lines(Sink *sink);
-// Writes "could not open PATH" and a line end at once.
-void sink_diagnostic(Sink *sink, const char *path);
+struct Output {
+  Sink sink;  // what the core writes into
+  int fd;
+  // The most one write may hold: on a pipe, what the system writes whole.
+  size_t write_limit;
+  // A line's start has gone out, and its end not yet.
+  bool mid_line;
+};
 
-// Per platform: whether `fd` is a terminal (on Windows, a console).
-bool is_terminal(int fd);
-// Per platform: readies `fd` for write_all and returns the most bytes one
-// write to it may hold so that the system writes them whole, whatever else
-// writes there: PIPE_BUF on a pipe or a FIFO; no limit (SIZE_MAX) elsewhere.
-size_t open_output(int fd);
-// Per platform: writes all of [p, p + n) to `fd`, waiting while the output
-// cannot take more. Returns false once the reader has gone; other failures
-// are ignored.
-bool write_all(int fd, const unsigned char *p, size_t n);
-// Per platform: "could not open PATH" to `err`, standard error's sink.
-void write_diagnostic(Sink *err, const char *path);
+// Sets up `out` to write to `fd`, deciding once whether to escape and how
+// much one write may hold. Diagnostics are the tool's own UTF-8 text.
+void output_open(Output *out, int fd, OutputKind kind);
+
+// Writes the whole lines gathered; an unended line stays.
+WriteOutcome output_lines(Output *out);
+
+// Makes room in a sink that has too little: writes the whole lines
+// gathered or, where the buffer holds only the start of one line, all of
+// it.
+WriteOutcome output_room(Output *out);
+
+// Writes "could not open PATH" and a line end in one write.
+WriteOutcome output_diagnostic(Output *out, const char *path);
+
+// The last writes of a run that an interrupt ends: the whole lines
+// gathered, and a line end after a line whose start has gone out, so that
+// the output ends at a line end. Gives up once the reader has gone.
+void output_last_lines(Output *out);
 
 #endif  // IDSCAN_OUTPUT_H_

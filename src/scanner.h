@@ -1,13 +1,14 @@
 // A file's road, from its path to its last report line: open it, tell
 // whether it can be scanned, read it in blocks, hand each block to the scan
-// core, write its lines, close it, or report that it cannot be opened.
+// core, write its lines, close it, or report that it cannot be opened. One
+// function here decides, after each open, read and write, what follows.
 #ifndef IDSCAN_SCANNER_H_
 #define IDSCAN_SCANNER_H_
 
 #include <stddef.h>
 
 #include "input.h"
-#include "sink.h"
+#include "output.h"
 
 // Files are read in blocks of this size into one static block (the tool
 // allocates nothing). 512 KiB suits both AMD and Intel machines measured;
@@ -17,19 +18,38 @@
 #endif
 const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
 
+// What follows, as the road decides it.
+enum Course {
+  kReadOn,    // go on with this file
+  kNextPath,  // this file is done: scan the next path
+  kNotAFile,  // this path is no file to scan: report it, take the next
+  kTellOnly,  // the reader of the reports has gone: read nothing more, and
+              // only try the later paths, for their diagnostics
+  kEndRun,    // an interrupt: end the run
+};
+
 // The scanner's one operation. Reads `in` from its current position to end
 // of input (a read error counts as end of input) and writes one line to
 // `out` for each "@(#)" marker: a tab, the bytes after the marker up to the
-// next NUL, LF or CR, and a line end. Does not close `in`. On return
-// everything found has been written; a read that found less than it asked
-// for has its lines written before the next read waits. Once the reader of
-// `out` has gone, reading stops.
-void scan_stream(Input *in, Sink *out);
+// next NUL, LF or CR, and a line end. Does not close `in`. Returns
+// kNextPath once everything found has been written; a read that found less
+// than it asked for has its lines written before the next read waits.
+// Returns kNotAFile for a directory, kTellOnly once the reader of `out` has
+// gone, kEndRun at an interrupt, with the lines not yet written left in
+// `out`.
+Course scan_stream(Input *in, Output *out);
 
-// Scans the file at `path` into `out`, or writes "could not open PATH" to
-// `err` if it cannot be opened or is no file to scan (a directory). Once
-// the reader of `out` has gone, the path is still tried, but nothing is
-// read and nothing is waited on.
-void scan_path(const char *path, Sink *out, Sink *err);
+// Readies standard output and standard error.
+void start_run();
+
+// Scans the file at `path` into standard output, or writes "could not open
+// PATH" to standard error if it cannot be opened or is no file to scan.
+// After kTellOnly the path is only tried, with nothing read or waited on.
+// Returns the course for the next path: kNextPath, kTellOnly or kEndRun.
+Course scan_path(const char *path, Course course);
+
+// Ends the run: returns its exit status, 0, or after an interrupt writes
+// the last whole lines and ends the process by that interrupt.
+int end_run(Course course);
 
 #endif  // IDSCAN_SCANNER_H_

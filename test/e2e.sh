@@ -496,6 +496,52 @@ case_interrupt_keeps_lines_found() {
   done
 }
 
+# Sends SIGNAL to a run once it is under way (harness.py interrupt) and
+# checks that it ended by that signal, within the grace time, with the
+# standard output and standard error given as printf formats.
+#   interrupted SIGNAL OUTPUT FEED WANT_OUT WANT_ERR ARG...
+interrupted() {
+  local signal=$1 output=$2 feed=$3 want_out=$4 want_err=$5
+  shift 5
+  rm -f feed
+  harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
+  local want_status=-$(kill -l "$signal")
+  [ "$(cat status)" = "$want_status" ] ||
+    fail "$signal, $output, $feed: ended with $(cat status), not $want_status"
+  if [ "$want_out" != any ]; then
+    render "$want_out" >want_out
+    cmp -s out want_out || fail "$signal, $output, $feed: stdout $(head -c 80 out | od -c | head -3)"
+  fi
+  render "$want_err" >want_err
+  cmp -s err want_err || fail "$signal, $output, $feed: stderr $(head -c 200 err)"
+}
+
+case_interrupt_while_waiting() {
+  # An output that has stopped taking more, a FIFO that has given part of a
+  # line, an open that waits for a FIFO's writer: each run ends by the
+  # signal, with the whole lines found and no false diagnostic.
+  mk a '@(#)a\n'
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  interrupted TERM stalled-pipe none any "" lines
+  interrupted INT stalled-socket none any "" lines
+  interrupted HUP stalled-socket none any "" lines
+  interrupted HUP file whole-and-half '\twhole\n' "" FEED
+  interrupted INT file no-writer '\ta\n' "" a FEED a
+}
+
+case_interrupt_ends_a_long_text_at_a_line_end() {
+  # A text that goes out in pieces, into a file and into a pipe (pieces of
+  # PIPE_BUF): the piece out when the interrupt comes gets its line end.
+  local output
+  for output in file pipe; do
+    interrupted INT "$output" endless-text any "" FEED
+    python3 -c 'import re, sys
+out = open("out", "rb").read()
+sys.exit(0 if re.fullmatch(rb"\tx+\n", out) and len(out) > 65536 else 1)' ||
+      fail "$output: $(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
+  done
+}
+
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
 # the very end.
 case_slow_past_4gib() {
@@ -513,7 +559,7 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_interrupt_keeps_lines_found case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_interrupt_keeps_lines_found case_interrupt_while_waiting case_interrupt_ends_a_long_text_at_a_line_end case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.

@@ -7,31 +7,20 @@
 // cuts (1 to 7 bytes, cycling through sizes taken from the input) split the
 // marker every way; large ones let the vector loops run.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "core_output.h"
 #include "cpu.h"
-#include "output.h"
 #include "reference_scanner.h"
-#include "scan_block.h"
 #include "search-x86.h"
 #include "search.h"
 
-static Sink sink;
-
 static std::string scan_in_blocks(const unsigned char *data, size_t size,
                                   unsigned char how) {
-  // The output goes to a file in memory, as the tool's goes to a file.
-  static const int out = memfd_create("out", 0);
-  ftruncate(out, 0);
-  lseek(out, 0, SEEK_SET);
-  sink_open(&sink, out);
-  sink.escape = how % 2 == 1;  // as on a terminal
-  ScanState state = kSearching;
+  std::vector<size_t> cuts;
   size_t at = 0;
   for (size_t turn = 0; at < size; turn++) {
     size_t cut;
@@ -41,16 +30,11 @@ static std::string scan_in_blocks(const unsigned char *data, size_t size,
       cut = 1 + static_cast<size_t>(how - 128) * 11 + turn % 3;
     if (cut > size - at)
       cut = size - at;
-    state = scan_block(state, data + at, data + at + cut, &sink);
     at += cut;
+    cuts.push_back(at);
   }
-  scan_end(state, &sink);
-  sink_flush(&sink);
-  std::string result(static_cast<size_t>(lseek(out, 0, SEEK_END)), '\0');
-  if (pread(out, &result[0], result.size(), 0) !=
-      static_cast<ssize_t>(result.size()))
-    abort();
-  return result;
+  // As on a terminal when odd.
+  return scan_blocks(data, data + size, cuts, how % 2 == 1);
 }
 
 static void check_searches(const unsigned char *p, const unsigned char *end) {

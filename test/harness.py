@@ -15,9 +15,20 @@ for the terminal's path. Modes:
   hangup        as typed-eof, but the terminal hangs up instead, the
                 program running as a session leader
   slow-reader   standard output is a non-blocking pipe, read slowly
+  interrupt SIGNAL OUTPUT FEED
+                sends SIGNAL (INT, TERM, HUP) once the run is under way, and
+                writes how it ended to `status`: -N if signal N ended it,
+                or its exit status. OUTPUT is standard output: `file`, a
+                `pipe` read as it comes, or a `stalled-pipe` or a
+                `stalled-socket` that nobody reads. FEED is what a FIFO at
+                the argument FEED gives: `endless-text` (a marker, then text
+                with no end), `whole-and-half` ("@(#)whole\n@(#)half", then
+                held open), `no-writer` (its open waits), or `none`
 """
 import os
 import select
+import signal
+import socket
 import subprocess
 import sys
 import termios
@@ -152,6 +163,107 @@ def slow_reader(argv):
     finish(out, err, proc.wait(TIMEOUT))
 
 
+# How long an interrupted run may take to end: the grace time for its
+# last writes, and a margin (more under an emulator).
+GRACE = 2
+MARGIN = float(os.environ.get("IDSCAN_MARGIN", "2"))
+
+
+def feed_fifo(kind):
+    """Writes the FIFO `feed` in a child process until the reader ends."""
+    if kind == "none":
+        return None
+    os.mkfifo("feed")
+    if kind == "no-writer":
+        return None
+    pid = os.fork()
+    if pid == 0:
+        try:
+            with open("feed", "wb", buffering=0) as f:
+                if kind == "whole-and-half":
+                    f.write(b"@(#)whole\n@(#)half")
+                    time.sleep(3 * TIMEOUT)
+                else:
+                    f.write(b"@(#)")
+                    while True:
+                        f.write(b"x" * 65536)
+        except (BrokenPipeError, OSError):
+            pass
+        os._exit(0)
+    return pid
+
+
+def interrupt(signame, output, feed, argv):
+    number = getattr(signal, "SIG" + signame)
+    feeder = feed_fifo(feed)
+    argv = ["feed" if a == "FEED" else a for a in argv]
+    err = open("err", "wb")
+    reader = None
+    if output == "file":
+        out = open("out", "wb")
+    elif output == "stalled-socket":
+        out, reader = socket.socketpair()
+    else:
+        reader, out = os.pipe()
+    # A background job's SIGINT may start out ignored; the program must
+    # start with it as a user's shell leaves it.
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
+                            stderr=err,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT,
+                                                             signal.SIG_DFL))
+    got = b""
+    if output == "pipe":
+        os.close(out)
+        os.set_blocking(reader, False)
+    # Under way: a second has passed, or a long text has begun to go out.
+    under_way = time.time() + 1
+    while time.time() < under_way and len(got) < (1 << 18) and \
+            (output != "file" or os.path.getsize("out") < (1 << 18)):
+        if output == "pipe":
+            select.select([reader], [], [], 0.05)
+            try:
+                got += os.read(reader, 1 << 20)
+            except BlockingIOError:
+                pass
+        else:
+            time.sleep(0.05)
+    proc.send_signal(number)
+    sent = time.time()
+    status = None
+    while status is None and time.time() < sent + GRACE + MARGIN:
+        if output == "pipe":
+            select.select([reader], [], [], 0.05)
+            try:
+                got += os.read(reader, 1 << 20)
+            except BlockingIOError:
+                pass
+        else:
+            time.sleep(0.05)
+        status = proc.poll()
+    if status is None:
+        proc.kill()
+        status = "still running %d s after the signal" % (GRACE + MARGIN)
+        proc.wait()
+    if output == "pipe":
+        os.set_blocking(reader, True)
+        while True:
+            chunk = os.read(reader, 1 << 20)
+            if not chunk:
+                break
+            got += chunk
+    if feeder:
+        os.kill(feeder, signal.SIGKILL)
+        os.waitpid(feeder, 0)
+    err.close()
+    with open("err", "rb") as f:
+        told = f.read()
+    if output == "file":
+        out.close()
+        with open("out", "rb") as f:
+            got = f.read()
+    finish(got, told, status)
+
+
 def main():
     mode, argv = sys.argv[1], sys.argv[2:]
     if mode in ("stdout-tty", "stderr-tty"):
@@ -160,6 +272,8 @@ def main():
         terminal_as_path(mode, argv)
     elif mode == "slow-reader":
         slow_reader(argv)
+    elif mode == "interrupt":
+        interrupt(argv[0], argv[1], argv[2], argv[3:])
     else:
         sys.exit(f"unknown mode {mode}")
 

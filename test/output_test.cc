@@ -1,14 +1,24 @@
-// The output sink: what a terminal is shown, and that a file or a pipe gets
-// every byte as it is.
+// The output side writes whole lines: every write ends at a line end, and
+// on a pipe holds at most PIPE_BUF bytes; only a line that alone fills the
+// buffer goes out in pieces. A SOCK_SEQPACKET socket keeps the bounds of
+// each write, so the test sees them one by one.
 #include "output.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read_all.h"
+#include "scanner.h"
 
 namespace {
 
@@ -18,87 +28,199 @@ const unsigned char *bytes(const string &s) {
   return reinterpret_cast<const unsigned char *>(s.data());
 }
 
-// One report line for `text`, handed over in two pieces cut at `cut`.
-string line(const string &text, size_t cut, bool escape) {
-  FILE *out = tmpfile();
-  static Sink sink;
-  sink_open(&sink, fileno(out));
-  EXPECT_FALSE(sink.escape);  // a file is never a terminal
-  sink.escape = escape;
-  sink_tab(&sink);
-  sink_text(&sink, bytes(text), cut);
-  sink_text(&sink, bytes(text) + cut, text.size() - cut);
-  sink_end_line(&sink);
-  sink_flush(&sink);
-  string result = read_all(out);
-  fclose(out);
-  return result;
+// The writes that `produce` makes to an output whose writes hold at most
+// `limit` bytes.
+std::vector<string> writes_made(size_t limit,
+                                const std::function<void(Output *)> &produce) {
+  int fds[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::vector<string> writes;
+  std::thread reader([&] {
+    static char buf[1 << 18];
+    ssize_t n;
+    while ((n = recv(fds[1], buf, sizeof buf, 0)) > 0)
+      writes.emplace_back(buf, static_cast<size_t>(n));
+  });
+  static Output out;
+  output_open(&out, fds[0], kReports);
+  out.write_limit = limit;
+  produce(&out);
+  shutdown(fds[0], SHUT_WR);
+  reader.join();
+  close(fds[0]);
+  close(fds[1]);
+  return writes;
 }
 
-struct Case {
-  string text;
-  string shown;  // on a terminal
-};
+// Puts n text bytes at p into the sink, making room as the road does.
+void put_text(Output *out, const unsigned char *p, size_t n) {
+  size_t taken;
+  while ((taken = sink_text(&out->sink, p, n)) < n) {
+    p += taken;
+    n -= taken;
+    ASSERT_EQ(output_room(out), kWritten);
+  }
+}
 
-const std::vector<Case> kCases = {
-    {"hello.c 1.3 2026-12-01", "hello.c 1.3 2026-12-01"},
-    {"a\tb", "a\tb"},  // a tab is left alone
-    {"\x1b]0;title\x07\x1b[2J", "^[]0;title^G^[[2J"},
-    {"\x01\x08\x1f\x7f", "^A^H^_^?"},
-    {"\xc2\x9b"
-     "31m",
-     "M-^[31m"},
-    {"\xc2\x80\xc2\x9f", "M-^@M-^_"},
-    {"caf\xc3\xa9 \xc2\xa9 \xe6\x95\xb0", "caf\xc3\xa9 \xc2\xa9 \xe6\x95\xb0"},
-    {"\xc2", "\xc2"},
-    {"\xc2\xc2\x9b", "\xc2M-^["},
-    {"\x9b\xff\xfe\x80", "\x9b\xff\xfe\x80"},  // not UTF-8 C1: unchanged
-    {"^[ stays", "^[ stays"},
-};
+// The writes made for report lines of `texts`, each text handed over in
+// two pieces; `open_end` is given a tab and a text but no line end.
+std::vector<string> writes_of(const std::vector<string> &texts, size_t limit,
+                              const string &open_end = "") {
+  return writes_made(limit, [&](Output *out) {
+    for (const string &text : texts) {
+      while (!sink_tab(&out->sink))
+        ASSERT_EQ(output_room(out), kWritten);
+      put_text(out, bytes(text), text.size() / 3);
+      put_text(out, bytes(text) + text.size() / 3,
+               text.size() - text.size() / 3);
+      while (!sink_end_line(&out->sink))
+        ASSERT_EQ(output_room(out), kWritten);
+    }
+    if (!open_end.empty()) {
+      ASSERT_TRUE(sink_tab(&out->sink));
+      put_text(out, bytes(open_end), open_end.size());
+    }
+    ASSERT_EQ(output_lines(out), kWritten);
+  });
+}
 
-TEST(Sink, TerminalSeesControlsInCaretNotation) {
-  for (const Case &c : kCases) {
-    for (size_t cut = 0; cut <= c.text.size(); cut++) {
-      EXPECT_EQ(line(c.text, cut, true), "\t" + c.shown + "\n")
-          << c.text << " cut " << cut;
-      EXPECT_EQ(line(c.text, cut, false), "\t" + c.text + "\n")
-          << c.text << " cut " << cut;
+std::vector<string> texts_up_to(size_t longest, int count) {
+  std::mt19937 rng(3);
+  std::vector<string> texts;
+  for (int i = 0; i < count; i++)
+    texts.push_back(string(rng() % longest, static_cast<char>('a' + i % 26)));
+  return texts;
+}
+
+string lines_of(const std::vector<string> &texts) {
+  string all;
+  for (const string &text : texts)
+    all += "\t" + text + "\n";
+  return all;
+}
+
+TEST(WholeLines, EveryWriteEndsAtALineEnd) {
+  const std::vector<string> texts = texts_up_to(kSinkSize / 3, 100);
+  string all;
+  for (const string &write : writes_of(texts, SIZE_MAX)) {
+    EXPECT_EQ(write.back(), '\n') << "a write of " << write.size();
+    all += write;
+  }
+  EXPECT_EQ(all, lines_of(texts));
+}
+
+TEST(WholeLines, PipeWritesHoldWholeLinesUpToPipeBuf) {
+  std::vector<string> texts = texts_up_to(PIPE_BUF - 2, 300);
+  string all;
+  for (const string &write : writes_of(texts, PIPE_BUF)) {
+    EXPECT_LE(write.size(), size_t{PIPE_BUF});
+    EXPECT_EQ(write.back(), '\n') << "a write of " << write.size();
+    all += write;
+  }
+  EXPECT_EQ(all, lines_of(texts));
+}
+
+TEST(WholeLines, LongerLinesGoOutInPieces) {
+  const std::vector<string> texts = {"short", string(3 * kSinkSize, 'L'),
+                                     string(PIPE_BUF * 3 / 2, 'P'), "end"};
+  for (size_t limit : {size_t{PIPE_BUF}, SIZE_MAX}) {
+    string all;
+    for (const string &write : writes_of(texts, limit)) {
+      EXPECT_LE(write.size(), limit);
+      all += write;
+    }
+    EXPECT_EQ(all, lines_of(texts)) << limit;
+  }
+}
+
+TEST(WholeLines, UnendedLineWaitsForItsEnd) {
+  for (size_t limit : {size_t{1}, size_t{PIPE_BUF}, SIZE_MAX}) {
+    if (limit > 1) {
+      const std::vector<string> after_one = writes_of({"whole"}, limit, "half");
+      EXPECT_EQ(after_one, std::vector<string>({"\twhole\n"})) << limit;
+    }
+    // A buffer holding only an unended line is not written at all.
+    EXPECT_TRUE(writes_of({}, limit, "half").empty()) << limit;
+  }
+}
+
+// A line that fits the buffer goes out in one write, whatever whole lines
+// came before it: lines of 65,474 to 65,535 bytes (a tab and a line end
+// among them) after 2 to 63 bytes of whole lines, through a file's road.
+TEST(WholeLines, LineThatFitsTheBufferIsNeverTorn) {
+  const std::vector<size_t> kBefore = {2, 3, 17, 63};
+  const std::vector<size_t> kLine = {kSinkSize - 62, kSinkSize - 9,
+                                     kSinkSize - 2, kSinkSize - 1, kSinkSize};
+  for (size_t before : kBefore) {
+    for (size_t length : kLine) {
+      string input, first;
+      // Lines of a tab and one byte (3 bytes), or an empty one (2 bytes).
+      for (size_t left = before; left > 0;) {
+        const string text = left == 2 || left == 4 ? "" : "a";
+        input += "@(#)" + text + "\n";
+        first += "\t" + text + "\n";
+        left -= text.size() + 2;
+      }
+      const string text(length - 2, 'x');
+      input += "@(#)" + text + "\n";
+      FILE *in = tmpfile();
+      fwrite(input.data(), 1, input.size(), in);
+      fflush(in);
+      rewind(in);
+      const std::vector<string> writes =
+          writes_made(SIZE_MAX, [&](Output *out) {
+            Input file = {fileno(in)};
+            EXPECT_EQ(scan_stream(&file, out), kNextPath);
+          });
+      fclose(in);
+      string all;
+      for (const string &write : writes) {
+        EXPECT_EQ(write.back(), '\n')
+            << before << " bytes before a line of " << length << ": a write of "
+            << write.size();
+        all += write;
+      }
+      EXPECT_TRUE(all == first + "\t" + text + "\n")
+          << before << " bytes before a line of " << length;
     }
   }
 }
 
-TEST(Sink, LongEscapedTextFillsTheBufferWhole) {
-  string text, shown;
-  while (shown.size() < 3 * kSinkSize) {
-    text += "v\x1b";
-    shown += "v^[";
-  }
-  EXPECT_EQ(line(text, text.size() / 2 + 1, true), "\t" + shown + "\n");
+TEST(WholeLines, LimitFollowsTheOutput) {
+  static Output out;
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  output_open(&out, pipe_fds[1], kReports);
+  EXPECT_EQ(out.write_limit, size_t{PIPE_BUF});
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  FILE *file = tmpfile();
+  output_open(&out, fileno(file), kReports);
+  EXPECT_EQ(out.write_limit, SIZE_MAX);
+  fclose(file);
 }
 
-TEST(Sink, DiagnosticPathIsEscapedOnATerminal) {
-  FILE *out = tmpfile();
-  static Sink sink;
-  sink_open(&sink, fileno(out));
-  sink.escape = true;
-  sink_diagnostic(&sink, "a\x1b[2Jb");
-  sink.escape = false;
-  sink_diagnostic(&sink, "a\x1b[2Jb");
-  EXPECT_EQ(read_all(out),
+TEST(Diagnostic, PathIsEscapedOnATerminal) {
+  FILE *file = tmpfile();
+  static Output out;
+  output_open(&out, fileno(file), kDiagnostics);
+  out.sink.escape = true;
+  output_diagnostic(&out, "a\x1b[2Jb");
+  out.sink.escape = false;
+  output_diagnostic(&out, "a\x1b[2Jb");
+  EXPECT_EQ(read_all(file),
             "could not open a^[[2Jb\ncould not open a\x1b[2Jb\n");
-  fclose(out);
+  fclose(file);
 }
 
-TEST(VisibleControl, OnlyControlsHaveAForm) {
-  char form[4];
-  EXPECT_EQ(visible_control('\t', form), 0u);
-  EXPECT_EQ(visible_control(' ', form), 0u);
-  EXPECT_EQ(visible_control(0xA0, form), 0u);
-  EXPECT_EQ(visible_control(0x430, form), 0u);  // a UTF-16 unit on Windows
-  ASSERT_EQ(visible_control(0, form), 2u);
-  EXPECT_EQ(string(form, 2), "^@");
-  ASSERT_EQ(visible_control(0x9F, form), 4u);
-  EXPECT_EQ(string(form, 4), "M-^_");
+TEST(Diagnostic, LongPathIsWrittenWhole) {
+  const string path(3 * kSinkSize, 'p');
+  FILE *file = tmpfile();
+  static Output out;
+  output_open(&out, fileno(file), kDiagnostics);
+  output_diagnostic(&out, path.c_str());
+  EXPECT_EQ(read_all(file), "could not open " + path + "\n");
+  fclose(file);
 }
 
 }  // namespace

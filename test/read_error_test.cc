@@ -46,11 +46,10 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
     ASSERT_EQ(lseek(fd, reinterpret_cast<off_t>(start), SEEK_SET),
               reinterpret_cast<off_t>(start));
     FILE *out = tmpfile();
-    static Sink sink;
-    sink_open(&sink, fileno(out));
-    Input in = {fd, false};
-    scan_stream(&in, &sink);
-    EXPECT_FALSE(in.not_a_file);
+    static Output output;
+    output_open(&output, fileno(out), kReports);
+    Input in = {fd};
+    EXPECT_EQ(scan_stream(&in, &output), kNextPath);
     EXPECT_EQ(read_all(out), c.second);
     // The fixture did fail the read, rather than end quietly.
     unsigned char byte;
@@ -64,12 +63,11 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
 
 TEST(ScanStream, DirectoryIsNoFileToScan) {
   Input in;
-  ASSERT_TRUE(open_input(".", &in));
+  ASSERT_EQ(open_input(".", &in), kOpened);
   FILE *out = tmpfile();
-  static Sink sink;
-  sink_open(&sink, fileno(out));
-  scan_stream(&in, &sink);
-  EXPECT_TRUE(in.not_a_file);
+  static Output output;
+  output_open(&output, fileno(out), kReports);
+  EXPECT_EQ(scan_stream(&in, &output), kNotAFile);
   EXPECT_EQ(read_all(out), "");
   close_input(&in);
   fclose(out);

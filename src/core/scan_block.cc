@@ -16,37 +16,33 @@ static ScanState step_marker(ScanState state, unsigned char c) {
   return c == kMarker[0] ? kSeenAt : kSearching;
 }
 
-// The quick line copy and the dense scan ask the sink for room it can give.
+// The quick line copy writes this much at once, so it needs this room.
 const size_t kQuickLine = 32;
-static_assert(kQuickLine <= kSinkRoom && kDenseRoom <= kSinkRoom,
-              "the sink leaves less room than a copy needs");
 
-// A whole report line: a tab, the n bytes at `text`, a line end. The byte
-// before `text` (the marker's last) and everything up to `readable_end` may
-// be read. A short line is copied with one fixed-size copy, which the
-// compiler makes a few vector moves, from the marker's last byte on; the
-// tab and the line end are then put over the marker's byte and the copy's
-// tail.
-static void put_line(Sink *sink, const unsigned char *text, size_t n,
-                     const unsigned char *readable_end) {
-  if (n + 2 <= kQuickLine &&
-      static_cast<size_t>(readable_end - (text - 1)) >= kQuickLine) {
-    if (unsigned char *w = sink_reserve(sink, kQuickLine)) {
-      memcpy(w, text - 1, kQuickLine);
-      w[0] = '\t';
-      w[n + 1] = '\n';
-      sink_commit(sink, n + 2);
-      return;
-    }
-  }
-  sink_tab(sink);
-  sink_text(sink, text, n);
-  sink_end_line(sink);
+// A whole short report line at once: a tab, the n bytes at `text`, a line
+// end. The line is copied with one fixed-size copy, which the compiler
+// makes a few vector moves, from the marker's last byte on; the tab and the
+// line end are then put over the marker's byte and the copy's tail. The
+// byte before `text` and everything up to `readable_end` may be read.
+// Returns false, having written nothing, where that does not fit.
+static bool put_short_line(Sink *sink, const unsigned char *text, size_t n,
+                           const unsigned char *readable_end) {
+  if (n + 2 > kQuickLine ||
+      static_cast<size_t>(readable_end - (text - 1)) < kQuickLine)
+    return false;
+  unsigned char *w = sink_reserve(sink, kQuickLine);
+  if (w == nullptr)
+    return false;
+  memcpy(w, text - 1, kQuickLine);
+  w[0] = '\t';
+  w[n + 1] = '\n';
+  sink_commit(sink, n + 2);
+  return true;
 }
 
-// Hands markers that follow one another to the dense scan. Returns where it
-// stopped, p if it took nothing, and sets *state to Copying if that is
-// inside a text.
+// Hands markers that follow one another to the dense scan, where the sink
+// has room for it. Returns where it stopped, p if it took nothing, and sets
+// *state to Copying if that is inside a text.
 static const unsigned char *take_dense(const unsigned char *p,
                                        const unsigned char *end, Sink *sink,
                                        ScanState *state) {
@@ -63,11 +59,30 @@ static const unsigned char *take_dense(const unsigned char *p,
   return q;
 }
 
-ScanState scan_block(ScanState state, const unsigned char *p,
-                     const unsigned char *end, Sink *sink) {
+// Copies the text from p to its terminator t (or the block's end) and, at
+// a terminator, the line end, which returns the scan to Searching. Returns
+// where it stopped: short of t when the sink ran out of room.
+static const unsigned char *copy_text(const unsigned char *p,
+                                      const unsigned char *t,
+                                      const unsigned char *end, Sink *sink,
+                                      ScanState *state) {
+  p += sink_text(sink, p, static_cast<size_t>(t - p));
+  if (p == t && t != end && sink_end_line(sink)) {
+    *state = kSearching;
+    return t + 1;
+  }
+  return p;
+}
+
+Scan scan_start() { return Scan{nullptr, nullptr, kSearching}; }
+
+bool scan_block(Scan *scan, Sink *sink) {
+  const unsigned char *p = scan->next;
+  const unsigned char *const end = scan->end;
+  ScanState state = scan->state;
+  bool done = true;
   while (p < end) {
-    switch (state) {
-    case kSearching: {
+    if (state == kSearching) {
       // Identification lines often follow one another directly; a look at
       // the next four bytes then saves a search, and where they go on so,
       // the dense scan takes whole windows of them.
@@ -77,7 +92,7 @@ ScanState scan_block(ScanState state, const unsigned char *p,
           const unsigned char *q = take_dense(p, end, sink, &state);
           if (q != p) {
             p = q;
-            break;
+            continue;
           }
         }
       }
@@ -90,46 +105,54 @@ ScanState scan_block(ScanState state, const unsigned char *p,
                                      : p;
         for (; q < end; q++)
           state = step_marker(state, *q);
-        return state;
+        p = end;
+        break;
       }
-      // Most texts end in the block they start in: the whole line then
-      // goes out at once, and the search goes on from the terminator.
+      // Most texts end in the block they start in: a short line then goes
+      // out at once, and the search goes on from the terminator.
       const unsigned char *text = m + kMarkerSize;
       const unsigned char *t = find_terminator(text, end);
-      if (t == end) {
-        sink_tab(sink);
-        sink_text(sink, text, static_cast<size_t>(t - text));
-        return kCopying;
+      if (t != end &&
+          put_short_line(sink, text, static_cast<size_t>(t - text), end)) {
+        p = t + 1;
+        continue;
       }
-      put_line(sink, text, static_cast<size_t>(t - text), end);
-      p = t + 1;
-      break;
+      if (!sink_tab(sink)) {
+        p = m;  // the marker is found again
+        done = false;
+        break;
+      }
+      state = kCopying;
+      p = copy_text(text, t, end, sink, &state);
+    } else if (state == kCopying) {
+      p = copy_text(p, find_terminator(p, end), end, sink, &state);
+    } else {
+      // Only reached at the start of a block, or after the sink ran out
+      // of room, with a marker begun before.
+      const ScanState next = step_marker(state, *p);
+      if (next == kCopying && !sink_tab(sink)) {
+        done = false;
+        break;
+      }
+      state = next;
+      p++;
+      continue;
     }
-    case kSeenAt:
-    case kSeenAtParen:
-    case kSeenAtParenHash:
-      // Only reached at the start of a block, with a marker begun in the
-      // one before.
-      state = step_marker(state, *p++);
-      if (state == kCopying)
-        sink_tab(sink);
+    if (state == kCopying && p != end) {  // the sink is full
+      done = false;
       break;
-    case kCopying: {
-      const unsigned char *t = find_terminator(p, end);
-      sink_text(sink, p, static_cast<size_t>(t - p));
-      if (t == end)
-        return kCopying;
-      sink_end_line(sink);
-      p = t + 1;
-      state = kSearching;
-      break;
-    }
     }
   }
-  return state;
+  scan->next = p;
+  scan->state = state;
+  return done;
 }
 
-void scan_end(ScanState state, Sink *sink) {
-  if (state == kCopying)
-    sink_end_line(sink);
+bool scan_end(Scan *scan, Sink *sink) {
+  if (scan->state == kCopying) {
+    if (!sink_end_line(sink))
+      return false;
+    scan->state = kSearching;
+  }
+  return true;
 }

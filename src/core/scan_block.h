@@ -1,6 +1,8 @@
-// The marker state machine run over whole blocks, with its state carried
-// from one block to the next. scan_stream feeds it file blocks; tests and
-// the fuzzer feed it blocks cut wherever they like.
+// The marker state machine run over blocks, with its state carried from
+// one block to the next. As with a compression stream, the caller hands
+// over input and room for output (the sink); the machine stops when either
+// runs out and resumes exactly where it stopped. scan_stream feeds it file
+// blocks; tests and the fuzzer feed it blocks cut wherever they like.
 #ifndef IDSCAN_CORE_SCAN_BLOCK_H_
 #define IDSCAN_CORE_SCAN_BLOCK_H_
 
@@ -19,12 +21,23 @@ enum ScanState {
   kCopying = 4,
 };
 
-// Runs the state machine over [p, end) starting in `state`, writing to
-// `sink`, and returns the state after the last byte.
-ScanState scan_block(ScanState state, const unsigned char *p,
-                     const unsigned char *end, Sink *sink);
+struct Scan {
+  const unsigned char *next;  // the next byte to scan
+  const unsigned char *end;   // the end of the block handed over
+  ScanState state;
+};
 
-// Ends a scan at end of input: an open text gets its line end.
-void scan_end(ScanState state, Sink *sink);
+// A scan in its initial state, with no block yet.
+Scan scan_start();
+
+// Runs the state machine from scan->next to scan->end, writing report
+// lines into `sink`. Returns true when the block is done; false when the
+// sink had no room for what comes next, with scan->next where to resume
+// once it has been emptied.
+bool scan_block(Scan *scan, Sink *sink);
+
+// Ends a scan at end of input: an open text gets its line end. Returns
+// false if the sink had no room for it.
+bool scan_end(Scan *scan, Sink *sink);
 
 #endif  // IDSCAN_CORE_SCAN_BLOCK_H_

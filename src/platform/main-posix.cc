@@ -1,7 +1,6 @@
 #include <signal.h>
 
 #include "driver.h"
-#include "interrupt.h"
 
 int main(int argc, char **argv) {
   // A reader that goes away early, or output that outgrows the file size
@@ -9,6 +8,5 @@ int main(int argc, char **argv) {
   // the failed writes are ignored instead.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  catch_interrupts();
   return run_driver(argc, argv);
 }

@@ -7,9 +7,6 @@ const UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 static volatile LONG caught = 0;
 
-// The time the main thread has to write its lines and end the process.
-const DWORD kGraceMs = 2000;
-
 // Runs on a thread of its own, while the main thread goes on. If the main
 // thread has not ended the process within the grace time (a write blocked
 // on a reader that has stopped), this one does. Windows ends the process
@@ -19,7 +16,7 @@ static BOOL WINAPI note(DWORD event) {
       event != CTRL_CLOSE_EVENT)
     return FALSE;
   InterlockedExchange(&caught, 1);
-  Sleep(kGraceMs);
+  Sleep(kGraceSeconds * 1000);
   ExitProcess(kInterruptedStatus);
 }
 

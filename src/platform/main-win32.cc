@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "driver.h"
-#include "interrupt.h"
 
 // A command line holds at most 32767 UTF-16 units, and each becomes at most
 // three UTF-8 bytes; every argument but the last ends where a separator was.
@@ -25,6 +24,5 @@ extern "C" int wmain(int argc, wchar_t **wargv) {
     next += n;
   }
   utf8_argv[count] = nullptr;
-  catch_interrupts();
   return run_driver(count, utf8_argv);
 }

@@ -4,21 +4,19 @@
 #include <unistd.h>
 
 #include "input.h"
-#include "interrupt.h"
 
 // O_NOCTTY: a terminal named as a path must not become the controlling
 // terminal, or its hang-up would end the tool.
 const int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
-bool open_input(const char *path, Input *in) {
+OpenOutcome open_input(const char *path, Input *in) {
   // A directory opens too; its first read tells, which spares a stat call
-  // per file.
+  // per file. The open of a FIFO waits for a writer.
   int fd = open(path, kOpenFlags);
   if (fd < 0)
-    return false;
+    return errno == EINTR ? kOpenCutShort : kNotOpened;
   in->fd = fd;
-  in->not_a_file = false;
-  return true;
+  return kOpened;
 }
 
 bool input_openable(const char *path) {
@@ -31,16 +29,19 @@ bool input_openable(const char *path) {
   return file;
 }
 
-ptrdiff_t read_input(Input *in, unsigned char *buf, size_t size) {
-  for (;;) {
-    ssize_t n = read(in->fd, buf, size);
-    if (n >= 0)
-      return n;
-    if (errno == EISDIR)
-      in->not_a_file = true;
-    if (errno != EINTR || interrupted())
-      return -1;
+ReadOutcome read_input(Input *in, unsigned char *buf, size_t size,
+                       size_t *got) {
+  *got = 0;
+  const ssize_t n = read(in->fd, buf, size);
+  if (n > 0) {
+    *got = static_cast<size_t>(n);
+    return kData;
   }
+  if (n == 0)
+    return kEndOfInput;
+  if (errno == EINTR)
+    return kReadCutShort;
+  return errno == EISDIR ? kIsDirectory : kReadError;
 }
 
 void close_input(const Input *in) { close(in->fd); }

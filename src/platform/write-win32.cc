@@ -1,0 +1,119 @@
+#include <fcntl.h>
+#include <io.h>
+#include <stdint.h>
+#include <windows.h>
+
+#include "utf16-win32.h"
+#include "write.h"
+
+bool is_terminal(int fd) {
+  DWORD mode;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return GetConsoleMode(h, &mode) != 0;
+}
+
+// The descriptors opened in text mode, whose line ends become CR LF, as
+// Windows programs end their lines (standard output and standard error);
+// and those that are a console shown the tool's own text, in UTF-16.
+static unsigned text_mode;
+static unsigned unicode_console;
+const int kMaxTextFd = 32;
+
+static bool has(unsigned set, int fd) {
+  return fd >= 0 && fd < kMaxTextFd && (set >> fd & 1u) != 0;
+}
+
+// Line ends become CR LF here rather than in the runtime's text mode,
+// which writes in pieces of its own size: each write of whole lines stays
+// one write. Windows documents no size up to which a pipe takes a write
+// whole.
+size_t open_output(int fd, OutputKind kind) {
+  if (fd >= 0 && fd < kMaxTextFd) {
+    if (_setmode(fd, _O_BINARY) == _O_TEXT)
+      text_mode |= 1u << fd;
+    if (kind == kDiagnostics && is_terminal(fd))
+      unicode_console |= 1u << fd;
+  }
+  return SIZE_MAX;
+}
+
+// Writes with WriteFile, whose errors tell a reader that has gone (a pipe
+// broken, being closed, or no longer connected) from other failures; the
+// runtime's write maps some of them to errors that do not. A console
+// program's interrupt cuts no write short: the handler's grace time ends
+// one that blocks.
+static WriteOutcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
+  const size_t kMaxWrite = 1u << 30;
+  while (n > 0) {
+    DWORD done = 0;
+    if (!WriteFile(h, p, static_cast<DWORD>(n < kMaxWrite ? n : kMaxWrite),
+                   &done, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+          error == ERROR_PIPE_NOT_CONNECTED)
+        return kReaderGone;
+      return kWritten;  // a full disk: ignored
+    }
+    if (done == 0)
+      break;
+    p += done;
+    n -= done;
+  }
+  return kWritten;
+}
+
+// A console shows UTF-16 written with WriteConsoleW whatever its code page;
+// bytes written to it would be shown in that code page. Each line ends
+// with CR LF. Pieces are cut between characters.
+const size_t kConsolePiece = 4096;
+
+static WriteOutcome write_console(HANDLE console, const unsigned char *p,
+                                  size_t n) {
+  static wchar_t wide[kConsolePiece];
+  static wchar_t shown[2 * kConsolePiece];
+  while (n > 0) {
+    size_t take = n < kConsolePiece ? n : kConsolePiece;
+    while (take < n && take > 1 && (p[take] & 0xC0) == 0x80)
+      take--;  // a UTF-8 continuation byte
+    const size_t units = utf8_to_utf16(reinterpret_cast<const char *>(p), take,
+                                       wide, kConsolePiece);
+    size_t used = 0;
+    for (size_t i = 0; i < units; i++) {
+      if (wide[i] == L'\n')
+        shown[used++] = L'\r';
+      shown[used++] = wide[i];
+    }
+    DWORD written;
+    WriteConsoleW(console, shown, static_cast<DWORD>(used), &written, nullptr);
+    p += take;
+    n -= take;
+  }
+  return kWritten;
+}
+
+static unsigned char crlf[64 * 1024];
+
+WriteOutcome write_some(int fd, const unsigned char *p, size_t n,
+                        size_t *done) {
+  *done = n;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (has(unicode_console, fd))
+    return write_console(h, p, n);
+  if (!has(text_mode, fd))
+    return write_raw(h, p, n);
+  while (n > 0) {
+    size_t used = 0;
+    size_t taken = 0;
+    for (; taken < n && used + 2 <= sizeof crlf; taken++) {
+      if (p[taken] == '\n')
+        crlf[used++] = '\r';
+      crlf[used++] = p[taken];
+    }
+    const WriteOutcome outcome = write_raw(h, crlf, used);
+    if (outcome != kWritten)
+      return outcome;
+    p += taken;
+    n -= taken;
+  }
+  return kWritten;
+}

@@ -1,0 +1,31 @@
+// Writing, as each platform does it (write-*.cc).
+#ifndef IDSCAN_PLATFORM_WRITE_H_
+#define IDSCAN_PLATFORM_WRITE_H_
+
+#include <stddef.h>
+
+enum OutputKind {
+  kReports,      // the bytes of files, as they stand
+  kDiagnostics,  // the tool's own UTF-8 text
+};
+
+enum WriteOutcome {
+  kWritten,       // all of it, or a failure that is ignored (a full disk)
+  kReaderGone,    // nothing more can be delivered
+  kWriteCutShort  // part of it, or none: a signal (an interrupt?) came
+};
+
+// Whether `fd` is a terminal (on Windows, a console).
+bool is_terminal(int fd);
+
+// Readies `fd` for write_some and returns the most bytes one write to it
+// may hold so that the system writes them whole, whatever else writes
+// there: PIPE_BUF on a pipe or a FIFO; no limit (SIZE_MAX) elsewhere.
+size_t open_output(int fd, OutputKind kind);
+
+// Writes [p, p + n) to `fd`, waiting while the output cannot take more,
+// and sets *done to how much of it went out (all of it where a failure is
+// ignored).
+WriteOutcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
+
+#endif  // IDSCAN_PLATFORM_WRITE_H_

@@ -1,0 +1,156 @@
+// The scan core alone: the state machine over blocks cut anywhere, with
+// the sink's room running short anywhere, held to the byte-at-a-time
+// reference. Links with the core library and nothing else.
+#include "scan_block.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core_output.h"
+#include "dense.h"
+#include "reference_scanner.h"
+#include "scan_cases.h"
+
+namespace {
+
+using std::string;
+
+const unsigned char *bytes(const string &s) {
+  return reinterpret_cast<const unsigned char *>(s.data());
+}
+
+string scan_cut(const string &input, const std::vector<size_t> &cuts,
+                bool escape = false, size_t room = 0) {
+  return scan_blocks(bytes(input), bytes(input) + input.size(), cuts, escape,
+                     room);
+}
+
+TEST(ScanBlock, StateTable) {
+  for (const ScanCase &c : kScanCases) {
+    EXPECT_EQ(scan_cut(c.input, {}), c.output) << "input: " << c.input;
+    EXPECT_EQ(reference_scan(c.input), c.output) << "input: " << c.input;
+  }
+}
+
+TEST(ScanBlock, EveryCaseCutEverywhere) {
+  for (const ScanCase &c : kScanCases) {
+    for (size_t i = 0; i <= c.input.size(); i++) {
+      EXPECT_EQ(scan_cut(c.input, {i}), c.output) << c.input << " cut " << i;
+      for (size_t j = i; j <= c.input.size(); j++)
+        EXPECT_EQ(scan_cut(c.input, {i, j}), c.output)
+            << c.input << " cut " << i << "," << j;
+    }
+  }
+}
+
+// The core stops where the room runs out, and resumes there: every room
+// from one byte up, over the state table, crowded markers (the dense scan
+// and the quick line copy need room of their own) and escaped text, whose
+// forms take up to four bytes.
+TEST(ScanBlock, ResumesWhereTheRoomRanShort) {
+  string crowded, escaped;
+  for (int i = 0; i < 200; i++) {
+    crowded += "@(#)v" + std::to_string(i) + (i % 9 == 0 ? "\r" : "\n");
+    escaped += "@(#)e" + std::to_string(i) + "\x1b[2J\xc2\x9b\xc2";
+    escaped += i % 5 == 0 ? S("\0", 1) : "\n";
+  }
+  crowded += "@(#)" + string(300, 'L');
+  for (size_t room = 1; room <= 80; room++) {
+    for (const ScanCase &c : kScanCases)
+      ASSERT_EQ(scan_cut(c.input, {}, false, room), c.output)
+          << c.input << " room " << room;
+    ASSERT_EQ(scan_cut(crowded, {700}, false, room), reference_scan(crowded))
+        << "room " << room;
+    if (room >= 4) {
+      ASSERT_EQ(scan_cut(escaped, {333}, true, room),
+                reference_escape(reference_scan(escaped)))
+          << "room " << room;
+    }
+  }
+}
+
+TEST(ScanBlock, TerminalSeesTheReferenceEscaped) {
+  string dense;  // markers crowding every window, controls in each text
+  for (int i = 0; i < 300; i++)
+    dense += "@(#)v" + std::to_string(i) + "\x1b[2J\xc2\x9b\n";
+  const std::vector<string> inputs = {
+      "@(#)\x1b]0;title\x07v1 caf\xc3\xa9\n@(#)\x7f",
+      S("@(#)ends in C2\xc2\0\x9b@(#)\x9b", 22),  // C2 held at a text's end
+      "@(#)\xc2",
+      "@(#)\xc2\xc2\x9b\r@(#)\xc2\x80",
+      dense,
+  };
+  for (const string &input : inputs) {
+    const string want = reference_escape(reference_scan(input));
+    EXPECT_EQ(scan_cut(input, {}, true), want) << input;
+    for (size_t cut = 0; cut <= input.size(); cut += 1 + cut / 8)
+      ASSERT_EQ(scan_cut(input, {cut}, true), want) << input << " cut " << cut;
+  }
+}
+
+TEST(ScanBlock, MatchesReferenceOnRandomInput) {
+  std::mt19937 rng(12345);
+  const char alphabet[] = {'@', '(', '#', ')', '\0', '\n', '\r', 'x'};
+  for (int round = 0; round < 20000; round++) {
+    string input(rng() % 64, ' ');
+    for (char &c : input)
+      c = alphabet[rng() % sizeof alphabet];
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at < input.size(); at += 1 + rng() % 9)
+      cuts.push_back(at);
+    ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
+  }
+}
+
+TEST(ScanBlock, DenseMarkersMatchReference) {
+  // Long inputs where markers crowd every window: texts that end in the
+  // window, run on into the next, hold markers of their own, and markers
+  // that straddle a window's end.
+  std::mt19937 rng(54321);
+  const std::vector<string> tokens = {
+      "@(#)", "@(#)", "@(#)",          "@", "(",    "#",   ")",
+      "\n",   "\r",   string(1, '\0'), "x", "v1.2", "@(#", "@("};
+  for (int round = 0; round < 3000; round++) {
+    string input;
+    const size_t size = 64 + rng() % 700;
+    const size_t spread = 1 + rng() % tokens.size();
+    while (input.size() < size) {
+      if (rng() % 8 == 0)
+        input += string(rng() % 90, 'L');  // a long text
+      input += tokens[rng() % spread];
+    }
+    std::vector<size_t> cuts;
+    for (size_t at = rng() % 200; at < input.size(); at += 1 + rng() % 300)
+      cuts.push_back(at);
+    ASSERT_EQ(scan_cut(input, cuts), reference_scan(input)) << round;
+  }
+}
+
+TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
+  if constexpr (!kDenseScanBuilt) {
+    GTEST_SKIP() << "this build has no dense scan (64-bit Linux on x86 only)";
+  } else {
+    if (!kDenseScanRuns)
+      GTEST_SKIP() << "this processor lacks AVX-512BW or AVX-512 VBMI2";
+    string input;
+    for (int i = 0; i < 100; i++)
+      input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+    const auto *p = reinterpret_cast<const unsigned char *>(input.data());
+    unsigned char out[4096];
+    size_t written;
+    bool copying;
+    const unsigned char *q =
+        scan_dense(p, p + input.size(), out, sizeof out, &written, &copying);
+    ASSERT_GE(q - p, 64);  // it took windows, not the line-by-line path
+    const string taken(reinterpret_cast<const char *>(p),
+                       static_cast<size_t>(q - p));
+    EXPECT_EQ(
+        string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
+        reference_scan(taken));
+  }
+}
+
+}  // namespace
