@@ -19,6 +19,7 @@ launcher=${IDSCAN_LAUNCHER:-}
 # may take five times as long.
 if [ -n "$launcher" ]; then
   limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-300}"
+  export IDSCAN_MARGIN=10  # the harness's time to start and to end a run
 else
   limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-60}"
 fi

@@ -167,6 +167,7 @@ def slow_reader(argv):
 # last writes, and a margin (more under an emulator).
 GRACE = 2
 MARGIN = float(os.environ.get("IDSCAN_MARGIN", "2"))
+START = MARGIN / 2
 
 
 def feed_fifo(kind):
@@ -215,8 +216,9 @@ def interrupt(signame, output, feed, argv):
     if output == "pipe":
         os.close(out)
         os.set_blocking(reader, False)
-    # Under way: a second has passed, or a long text has begun to go out.
-    under_way = time.time() + 1
+    # Under way: a long text has begun to go out, or, for the rest, the
+    # program has had time to start and to block.
+    under_way = time.time() + (TIMEOUT if feed == "endless-text" else START)
     while time.time() < under_way and len(got) < (1 << 18) and \
             (output != "file" or os.path.getsize("out") < (1 << 18)):
         if output == "pipe":
