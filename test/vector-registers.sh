@@ -7,7 +7,7 @@
 set -u
 objdump=$1
 shift
-allowed='find_(marker|terminator)_(sse2|avx2)|[(]anonymous namespace[)]::(Sse2|Avx2|equal(16|32)|starts(16|32)|mask(16|32)|find_(marker|terminator)_with)'
+allowed='find_(marker|terminator)_(sse2|avx2)|[(]anonymous namespace[)]::(Sse2|Avx2|equal_at|starts_at|any_starts|starts_mask|terminators|find_(marker|terminator)_with)'
 # A generator expression hands a list of objects over as one argument.
 objects=()
 for arg in "$@"; do

@@ -1,0 +1,116 @@
+// The searches written once over a type of basic vector operations, V:
+//   V::Vec, V::kBytes       a vector and the bytes it holds
+//   V::load(p)              kBytes bytes from p, unaligned
+//   V::splat(c)             c in every byte
+//   V::equal(a, b)          all ones in each byte where a and b agree
+//   V::both(a, b), V::either(a, b)
+//   V::mask(v)              one bit per byte, from its top bit
+//   V::any(v)               whether any byte is not zero
+// Each instruction set's file (search-sse2.cc, search-avx2.cc) defines V
+// and is compiled for that set alone; the processor picks one at start-up.
+//
+// find_marker tests '@' at each position and '#' two bytes on at once, over
+// a whole turn of vectors, and checks the two bytes between only where both
+// hold. "@?#" is rare in any input, so the loop's one branch is almost never
+// taken; docs/design.md tells the forms that measured no faster.
+#ifndef IDSCAN_CORE_SEARCH_VECTOR_H_
+#define IDSCAN_CORE_SEARCH_VECTOR_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "search.h"
+
+namespace {
+
+// Bytes the marker loop needs beyond a candidate start: the whole marker
+// must lie inside the range.
+const size_t kLookahead = kMarkerSize - 1;
+// Candidate starts are checked 64 at a time, one bit each.
+const size_t kMaskBytes = 64;
+// The marker loop tests this many vectors at once.
+const size_t kTurnVectors = 4;
+
+template <class V>
+typename V::Vec equal_at(const unsigned char *p, unsigned c) {
+  return V::equal(V::load(p), V::splat(c));
+}
+
+// A set byte for each start in [p, p + kBytes) with '@' there and '#' two
+// bytes on.
+template <class V>
+typename V::Vec starts_at(const unsigned char *p) {
+  return V::both(equal_at<V>(p, kMarker[0]), equal_at<V>(p + 2, kMarker[2]));
+}
+
+// Whether any start in a turn from p has '@' there and '#' two on.
+template <class V>
+bool any_starts(const unsigned char *p) {
+  typename V::Vec any = starts_at<V>(p);
+  for (size_t i = 1; i < kTurnVectors; i++)
+    any = V::either(any, starts_at<V>(p + i * V::kBytes));
+  return V::any(any);
+}
+
+// The same for [p, p + kMaskBytes), one bit each.
+template <class V>
+uint64_t starts_mask(const unsigned char *p) {
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kMaskBytes / V::kBytes; i++)
+    mask |= uint64_t{V::mask(starts_at<V>(p + i * V::kBytes))}
+            << (i * V::kBytes);
+  return mask;
+}
+
+// Bit i: p[i] is NUL, LF or CR.
+template <class V>
+uint32_t terminators(const unsigned char *p) {
+  const typename V::Vec v = V::load(p);
+  return V::mask(V::either(
+      V::equal(v, V::splat('\0')),
+      V::either(V::equal(v, V::splat('\n')), V::equal(v, V::splat('\r')))));
+}
+
+// Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
+// on) that is a whole marker, or null.
+inline const unsigned char *check_candidates(const unsigned char *p,
+                                             uint64_t mask) {
+  while (mask != 0) {
+    const unsigned char *q = p + __builtin_ctzll(mask);
+    if (q[1] == kMarker[1] && q[3] == kMarker[3])
+      return q;
+    mask &= mask - 1;
+  }
+  return nullptr;
+}
+
+template <class V>
+const unsigned char *find_marker_with(const unsigned char *p,
+                                      const unsigned char *end) {
+  const size_t turn = kTurnVectors * V::kBytes;
+  if (static_cast<size_t>(end - p) >= turn + kLookahead) {
+    const unsigned char *last = end - (turn + kLookahead);
+    for (; p <= last; p += turn) {
+      if (!any_starts<V>(p))
+        continue;
+      for (size_t at = 0; at < turn; at += kMaskBytes)
+        if (const unsigned char *m =
+                check_candidates(p + at, starts_mask<V>(p + at)))
+          return m;
+    }
+  }
+  return find_marker_plain(p, end);
+}
+
+template <class V>
+const unsigned char *find_terminator_with(const unsigned char *p,
+                                          const unsigned char *end) {
+  for (; static_cast<size_t>(end - p) >= V::kBytes; p += V::kBytes)
+    if (uint32_t mask = terminators<V>(p))
+      return p + __builtin_ctz(mask);
+  return find_terminator_plain(p, end);
+}
+
+}  // namespace
+
+#endif  // IDSCAN_CORE_SEARCH_VECTOR_H_
