@@ -13,11 +13,25 @@ void output_open(Output *out, int fd, OutputKind kind) {
   out->mid_line = false;
 }
 
+// Report lines are mostly short, so the last line end is looked for
+// backwards this far; behind a longer unended line, forwards, where
+// memchr is fast: a long text costs one search, not a loop per byte.
+const size_t kLookBack = 256;
+
 // The length of [p, p + n) up to and with its last line end, or 0.
 static size_t through_last_line_end(const unsigned char *p, size_t n) {
-  while (n > 0 && p[n - 1] != '\n')
-    n--;
-  return n;
+  size_t m = n;
+  for (; m > 0 && n - m < kLookBack; m--)
+    if (p[m - 1] == '\n')
+      return m;
+  size_t last = 0;
+  while (last < m) {
+    const void *q = memchr(p + last, '\n', m - last);
+    if (q == nullptr)
+      break;
+    last = static_cast<size_t>(static_cast<const unsigned char *>(q) - p) + 1;
+  }
+  return last;
 }
 
 // Writes the first n bytes of the sink in writes of at most the write

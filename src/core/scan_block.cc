@@ -59,15 +59,14 @@ static const unsigned char *take_dense(const unsigned char *p,
   return q;
 }
 
-// Copies the text from p to its terminator t (or the block's end) and, at
-// a terminator, the line end, which returns the scan to Searching. Returns
-// where it stopped: short of t when the sink ran out of room.
+// Copies the text from p to t and, if t is its terminator (`ended`), the
+// line end, which returns the scan to Searching. Returns where it stopped:
+// short of t when the sink ran out of room.
 static const unsigned char *copy_text(const unsigned char *p,
-                                      const unsigned char *t,
-                                      const unsigned char *end, Sink *sink,
-                                      ScanState *state) {
+                                      const unsigned char *t, bool ended,
+                                      Sink *sink, ScanState *state) {
   p += sink_text(sink, p, static_cast<size_t>(t - p));
-  if (p == t && t != end && sink_end_line(sink)) {
+  if (p == t && ended && sink_end_line(sink)) {
     *state = kSearching;
     return t + 1;
   }
@@ -123,9 +122,17 @@ bool scan_block(Scan *scan, Sink *sink) {
         break;
       }
       state = kCopying;
-      p = copy_text(text, t, end, sink, &state);
+      p = copy_text(text, t, t != end, sink, &state);
     } else if (state == kCopying) {
-      p = copy_text(p, find_terminator(p, end), end, sink, &state);
+      // A long text is searched only as far as the room lets it be copied,
+      // so that resuming it never searches the same bytes again.
+      const unsigned char *limit =
+          static_cast<size_t>(end - p) > sink_room(sink) ? p + sink_room(sink)
+                                                         : end;
+      const unsigned char *t = find_terminator(p, limit);
+      p = copy_text(p, t, t != limit, sink, &state);
+      if (state == kCopying && p == limit && p != end && sink_room(sink) > 0)
+        continue;  // room is left: a held C2 took none
     } else {
       // Only reached at the start of a block, or after the sink ran out
       // of room, with a marker begun before.
