@@ -6,9 +6,11 @@
 #
 #   wine32.sh PROGRAM.exe [ARG...]
 #   wine32.sh --start | --stop     (a session that stays, for many runs)
+#   wine32.sh --mirror [APT_ETC_FOLDER [CODENAME]]   (the mirror it would use)
 #
 # The first run sets everything up (a minute or two, about 200 MB
-# downloaded from the mirror in this machine's apt sources) and logs it to
+# downloaded from the Debian mirror in this machine's apt sources, or from
+# IDSCAN_WINE32_MIRROR) and logs it to
 # $root/setup.log; it is safe to run twice, and by two runs at once.
 # Standard input, output, error and the exit status pass through unchanged.
 # QEMU_CPU picks the emulated processor: Nehalem has SSE2 but no AVX.
@@ -24,12 +26,26 @@ loader=$sysroot/usr/lib/wine/wine
 # script of that name there runs them under qemu again.
 reentry=wine-qemu
 
-# The first Debian mirror in this machine's apt sources, one-line or deb822.
+# The Debian archive this machine's apt takes the host's packages from:
+# the first source over http(s) with this release's own suite (not its
+# updates, security or backports) and component main, as apt itself reads
+# the sources, one-line or deb822, whatever else they list (a local file:
+# repository, a vendor's, a PPA). IDSCAN_WINE32_MIRROR names another.
+#   mirror [APT_ETC_FOLDER [CODENAME]]
 mirror() {
-  { grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-      grep -v security | sed 's/\[[^]]*\]//' | awk '{print $2}'
-    grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | grep -v security |
-      awk '{print $2}'; } | head -1
+  if [ -n "${IDSCAN_WINE32_MIRROR:-}" ]; then
+    echo "$IDSCAN_WINE32_MIRROR"
+    return
+  fi
+  local etc=${1:-/etc/apt}
+  local codename=${2:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+  apt-get -o Dir::Etc="$etc" -o Dir::State::Lists="$root/no-lists" \
+    indextargets --no-release-info \
+    --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
+    awk -v codename="$codename" '
+      $1 ~ /^https?:/ && $2 == codename && $3 == "main" {
+        sub(/\/$/, "", $1); print $1; exit
+      }'
 }
 
 setup() {
@@ -43,6 +59,7 @@ setup() {
   local m
   m=$(mirror)
   [ -n "$m" ] || { echo "no Debian mirror in the apt sources"; return 1; }
+  echo "$m" >"$root/mirror"
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
   printf 'deb [signed-by=%s] %s %s main\n' \
     "$keyring" "$m" "$codename" "$keyring" "$m" "$codename-backports" \
@@ -97,6 +114,11 @@ run_wine() {
 }
 
 case ${1:-} in
+--mirror)
+  shift
+  mirror "$@"
+  exit
+  ;;
 --setup)
   setup
   exit
@@ -112,7 +134,11 @@ if [ ! -e "$root/ready" ]; then
     flock 9
     [ -e "$root/ready" ] || bash "$0" --setup >"$root/setup.log" 2>&1 || true
   ) 9>"$root/lock"
-  [ -e "$root/ready" ] || { echo "wine32.sh: setup failed; see $root/setup.log" >&2; exit 125; }
+  [ -e "$root/ready" ] || {
+    echo "wine32.sh: setup failed with the mirror $(cat "$root/mirror" 2>/dev/null || echo '(none found)');" \
+      "IDSCAN_WINE32_MIRROR names another; see $root/setup.log" >&2
+    exit 125
+  }
 fi
 if [ "${1:-}" = --start ]; then
   # A session that stays, started apart from any test's output: each later
