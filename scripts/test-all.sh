@@ -11,56 +11,122 @@
 # itself up on first use), each twice: with AVX2 and with SSE2 alone. Last,
 # the Debian package is built, held to lintian, installed, tried and
 # removed.
-set -euo pipefail
+#
+# Each build is a CMake workflow preset (cmake --workflow --preset NAME).
+# One line tells as each stage starts and one as it ends, with its tests
+# passed and failed, its time and its log in build/logs; a failing stage
+# also shows its failing tests and the end of its log. The last line is
+# the total: "N passed, N failed".
+set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+logs=build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+export WINEDEBUG=-all
 
 # What the build and the tests need, by Debian package; as root, whatever is
 # missing is installed first.
 packages="cmake make g++ libgtest-dev googletest clang clang-format
-  libclang-rt-14-dev valgrind util-linux python3 groff mandoc
+  libclang-rt-14-dev valgrind util-linux python3 groff mandoc parallel
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
   qemu-user g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
   build-essential debhelper dpkg-dev lintian man-db autopkgtest"
-missing=""
-for package in $packages; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-  [ "$status" = installed ] || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+workflows="ci asan fuzz linux-i686 linux-aarch64 linux-s390x mingw-i686 mingw-x86_64"
+stages=$((1 + $(wc -w <<<"$workflows") + 2))
+done_stages=0
+total_passed=0
+total_failed=0
+
+took() {
+  local s=$1
+  if [ "$s" -ge 60 ]; then echo "$((s / 60)) min $((s % 60)) s"; else echo "$s s"; fi
+}
+
+# Runs a stage, NAME COMMAND..., with its output in its log, and tells how
+# it went: the tests ctest counted, or the stage as one check.
+stage() {
+  local name=$1
+  shift
+  done_stages=$((done_stages + 1))
+  local log=$logs/$name.log at="[$done_stages/$stages] $name" start=$SECONDS
+  echo "$at: started, log $log"
+  "$@" >"$log" 2>&1
+  local status=$? passed=0 failed=0 f t
+  while read -r f t; do
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+  done < <(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log")
+  if [ "$status" != 0 ] && [ "$failed" = 0 ]; then
+    failed=$((failed + 1))  # it failed outside its tests
+  elif [ "$status" = 0 ] && [ $((passed + failed)) = 0 ]; then
+    passed=1
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  echo "$at: $passed passed, $failed failed ($(took $((SECONDS - start)))), log $log"
+  if [ "$status" != 0 ]; then
+    sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | sed 's/^/    /'
+    echo "    the end of $log:"
+    tail -n 25 "$log" | sed 's/^/    /'
+  fi
+  return 0
+}
+
+# As root, installs the packages that are missing, telling how many and
+# how long it took; as another user, names them and stops.
+install_packages() {
+  local missing="" package status start=$SECONDS log=$logs/packages.log
+  for package in $packages; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = installed ] || missing="$missing $package"
+  done
+  if [ -z "$missing" ]; then
+    echo "packages: all $(wc -w <<<"$packages") installed"
+  elif [ "$(id -u)" = 0 ]; then
+    echo "packages: installing $(wc -w <<<"$missing") of $(wc -w <<<"$packages"), log $log"
+    if ! { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $missing; } >"$log" 2>&1; then
+      echo "packages: installing failed; the end of $log:"
+      tail -n 25 "$log" | sed 's/^/    /'
+      exit 1
+    fi
+    echo "packages: $(wc -w <<<"$missing") installed ($(took $((SECONDS - start))))"
   else
-    echo "missing packages (install as root): $missing" >&2
+    echo "missing packages (install as root):$missing" >&2
     exit 1
   fi
-fi
-
-for preset in ci asan fuzz linux-i686 linux-aarch64 linux-s390x; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
+}
 
 # One wine server for all the Windows runs: each start then takes
-# milliseconds, not seconds.
-export WINEDEBUG=-all
-/usr/lib/wine/wine64 wineboot --init   # a new machine has no wine prefix yet
-/usr/lib/wine/wineserver64 -p || true
-bash test/wine32.sh --start   # the first use downloads and sets it up
-trap '/usr/lib/wine/wineserver64 -k || true; bash test/wine32.sh --stop' EXIT
-for preset in mingw-i686 mingw-x86_64; do
-  cmake --preset "$preset" -DIDSCAN_TESTS=ON
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
-done
+# milliseconds, not seconds. The first use of the 32-bit wine downloads and
+# sets it up.
+start_wine() {
+  /usr/lib/wine/wine64 wineboot --init && # a new machine has no prefix yet
+    { /usr/lib/wine/wineserver64 -p || true; } &&
+    bash test/wine32.sh --start
+}
 
 # The Debian package: built and held to lintian always; as root, installed
 # and held to its own test (debian/tests), then removed.
-bash scripts/build-deb.sh
-if [ "$(id -u)" = 0 ]; then
-  autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb build/deb/idscan \
-    -- null
-  dpkg -r idscan
-fi
+debian_package() {
+  bash scripts/build-deb.sh || return
+  if [ "$(id -u)" = 0 ]; then
+    autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
+      build/deb/idscan -- null || return
+    dpkg -r idscan
+  fi
+}
+
+install_packages
+for workflow in $workflows; do
+  if [ "$workflow" = mingw-i686 ]; then
+    stage wine-setup start_wine
+    trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/wine32.sh --stop' EXIT
+  fi
+  stage "$workflow" cmake --workflow --preset "$workflow"
+done
+stage debian-package debian_package
+
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" = 0 ]
