@@ -446,6 +446,28 @@ case_parallel_runs_into_a_pipe_keep_lines_whole() {
   parallel_runs pipe
 }
 
+case_gnu_parallel_runs_keep_lines_whole() {
+  # Three thousand files over GNU parallel's jobs, ungrouped, so that the
+  # jobs write to the one output at once: the lines are one plain run's,
+  # none torn or lost. Lines of 10 bytes to 64 KiB, spread on a log scale.
+  python3 - <<'PY'
+import math, random
+rng = random.Random(2)
+for f in range(3000):
+    with open("q%04d" % f, "wb") as out:
+        for line in range(1 + f % 6):
+            size = int(math.exp(rng.uniform(math.log(10), math.log(65536))))
+            head = b"%04d.%d " % (f, line)
+            out.write(b"@(#)" + head + b"y" * max(0, size - len(head) - 2) + b"\n")
+PY
+  printf '%s\0' q* | xargs -0 $limit $launcher "$prog" >want 2>err
+  printf '%s\0' q* |
+    $limit parallel -0 --will-cite -u -X -n 375 -j 8 $launcher "$prog" >out 2>>err
+  local torn
+  torn=$(torn_lines)
+  [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost; $(head -c 200 err)"
+}
+
 # Runs the program on the 2000 lines of many_lines followed by a 64 GiB
 # hole, sends SIGNAL once the hole is being read, and checks that the lines
 # found so far were written and that the run ended by that signal. With
@@ -560,7 +582,7 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_interrupt_keeps_lines_found case_interrupt_while_waiting case_interrupt_ends_a_long_text_at_a_line_end case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_interrupt_ends_a_long_text_at_a_line_end case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.
