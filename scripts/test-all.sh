@@ -34,7 +34,7 @@ packages="cmake make g++ libgtest-dev googletest clang clang-format
   qemu-user g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
   build-essential debhelper dpkg-dev lintian man-db autopkgtest"
 workflows="ci asan fuzz linux-i686 linux-aarch64 linux-s390x mingw-i686 mingw-x86_64"
-stages=$((1 + $(wc -w <<<"$workflows") + 2))
+stages=$(($(wc -w <<<"$workflows") + 2))  # and the wine set-up and the package
 done_stages=0
 total_passed=0
 total_failed=0
