@@ -168,7 +168,8 @@ Course scan_path(const char *path, Course course) {
 }
 
 int end_run(Course course) {
-  if (course != kEndRun)
+  // An interrupt may come after the last path's last look.
+  if (course != kEndRun && decide(kGoesOn) != kEndRun)
     return 0;
   output_last_lines(&out);
   end_by_interrupt();
