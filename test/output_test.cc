@@ -1,28 +1,38 @@
 // The output side writes whole lines: every write ends at a line end, and
 // on a pipe holds at most PIPE_BUF bytes; only a line that alone fills the
-// buffer goes out in pieces. A SOCK_SEQPACKET socket keeps the bounds of
-// each write, so the test sees them one by one.
+// buffer goes out in pieces. A channel that keeps the bounds of each write
+// shows the test the writes one by one.
 #include "output.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "read_all.h"
 #include "scanner.h"
+#include "write_bounds.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
 using std::string;
+
+// What the system writes whole into a pipe (Windows names no such size;
+// there the limit is only a number the output side is given).
+#ifdef PIPE_BUF
+const size_t kPipeBuf = PIPE_BUF;
+#else
+const size_t kPipeBuf = 4096;
+#endif
 
 const unsigned char *bytes(const string &s) {
   return reinterpret_cast<const unsigned char *>(s.data());
@@ -32,24 +42,13 @@ const unsigned char *bytes(const string &s) {
 // `limit` bytes.
 std::vector<string> writes_made(size_t limit,
                                 const std::function<void(Output *)> &produce) {
-  int fds[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-  std::vector<string> writes;
-  std::thread reader([&] {
-    static char buf[1 << 18];
-    ssize_t n;
-    while ((n = recv(fds[1], buf, sizeof buf, 0)) > 0)
-      writes.emplace_back(buf, static_cast<size_t>(n));
-  });
+  const int fd = open_bounded();
+  EXPECT_GE(fd, 0);
   static Output out;
-  output_open(&out, fds[0], kReports);
+  output_open(&out, fd, kReports);
   out.write_limit = limit;
   produce(&out);
-  shutdown(fds[0], SHUT_WR);
-  reader.join();
-  close(fds[0]);
-  close(fds[1]);
-  return writes;
+  return close_bounded(fd);
 }
 
 // Puts n text bytes at p into the sink, making room as the road does.
@@ -110,10 +109,10 @@ TEST(WholeLines, EveryWriteEndsAtALineEnd) {
 }
 
 TEST(WholeLines, PipeWritesHoldWholeLinesUpToPipeBuf) {
-  std::vector<string> texts = texts_up_to(PIPE_BUF - 2, 300);
+  std::vector<string> texts = texts_up_to(kPipeBuf - 2, 300);
   string all;
-  for (const string &write : writes_of(texts, PIPE_BUF)) {
-    EXPECT_LE(write.size(), size_t{PIPE_BUF});
+  for (const string &write : writes_of(texts, kPipeBuf)) {
+    EXPECT_LE(write.size(), kPipeBuf);
     EXPECT_EQ(write.back(), '\n') << "a write of " << write.size();
     all += write;
   }
@@ -122,8 +121,8 @@ TEST(WholeLines, PipeWritesHoldWholeLinesUpToPipeBuf) {
 
 TEST(WholeLines, LongerLinesGoOutInPieces) {
   const std::vector<string> texts = {"short", string(3 * kSinkSize, 'L'),
-                                     string(PIPE_BUF * 3 / 2, 'P'), "end"};
-  for (size_t limit : {size_t{PIPE_BUF}, SIZE_MAX}) {
+                                     string(kPipeBuf * 3 / 2, 'P'), "end"};
+  for (size_t limit : {kPipeBuf, SIZE_MAX}) {
     string all;
     for (const string &write : writes_of(texts, limit)) {
       EXPECT_LE(write.size(), limit);
@@ -134,7 +133,7 @@ TEST(WholeLines, LongerLinesGoOutInPieces) {
 }
 
 TEST(WholeLines, UnendedLineWaitsForItsEnd) {
-  for (size_t limit : {size_t{1}, size_t{PIPE_BUF}, SIZE_MAX}) {
+  for (size_t limit : {size_t{1}, kPipeBuf, SIZE_MAX}) {
     if (limit > 1) {
       const std::vector<string> after_one = writes_of({"whole"}, limit, "half");
       EXPECT_EQ(after_one, std::vector<string>({"\twhole\n"})) << limit;
@@ -186,12 +185,13 @@ TEST(WholeLines, LineThatFitsTheBufferIsNeverTorn) {
   }
 }
 
+#ifndef _WIN32
 TEST(WholeLines, LimitFollowsTheOutput) {
   static Output out;
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   output_open(&out, pipe_fds[1], kReports);
-  EXPECT_EQ(out.write_limit, size_t{PIPE_BUF});
+  EXPECT_EQ(out.write_limit, kPipeBuf);
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   FILE *file = tmpfile();
@@ -199,6 +199,7 @@ TEST(WholeLines, LimitFollowsTheOutput) {
   EXPECT_EQ(out.write_limit, SIZE_MAX);
   fclose(file);
 }
+#endif
 
 TEST(Diagnostic, PathIsEscapedOnATerminal) {
   FILE *file = tmpfile();
