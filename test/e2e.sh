@@ -528,7 +528,10 @@ interrupted() {
   shift 5
   rm -f feed
   harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
+  # Wine turns SIGINT into Ctrl-C, which ends a console program with
+  # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
   local want_status=-$(kill -l "$signal")
+  [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
     fail "$signal, $output, $feed: ended with $(cat status), not $want_status"
   if [ "$want_out" != any ]; then
@@ -560,7 +563,7 @@ case_interrupt_ends_a_long_text_at_a_line_end() {
     interrupted INT "$output" endless-text any "" FEED
     python3 -c 'import re, sys
 out = open("out", "rb").read()
-sys.exit(0 if re.fullmatch(rb"\tx+\n", out) and len(out) > 65536 else 1)' ||
+sys.exit(0 if re.fullmatch(rb"\tx+\r?\n", out) and len(out) > 65536 else 1)' ||
       fail "$output: $(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
   done
 }
@@ -582,7 +585,7 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_interrupt_ends_a_long_text_at_a_line_end case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 if [ "$platform" = windows ]; then
   . "$here/e2e-windows.sh"
   # Let the emulator set itself up before anything is compared.

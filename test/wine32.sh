@@ -107,9 +107,13 @@ SCRIPT
   touch "$root/ready"
 }
 
-run_wine() {
+wine_env() {
   export WINEPREFIX=$root/prefix WINEARCH=win32 WINELOADERNOEXEC=1
   export WINESERVER=$wineserver WINEDEBUG=${WINEDEBUG:--all}
+}
+
+run_wine() {
+  wine_env
   "$sysroot/usr/lib/wine/$reentry" "$@"
 }
 
@@ -149,4 +153,7 @@ if [ "${1:-}" = --start ]; then
   run_wine wineboot </dev/null >/dev/null 2>&1
   exit 0
 fi
-run_wine "$@"
+# In this process, so that a signal sent to it reaches the program: wine
+# turns SIGINT into Ctrl-C.
+wine_env
+exec "$sysroot/usr/lib/wine/$reentry" "$@"
