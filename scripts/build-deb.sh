@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/deb}
 rm -rf "$out"
 mkdir -p "$out/idscan"
-tar --exclude=./build --exclude=./.git --exclude="./${out#./}" --exclude=./bench/corpus \
+tar --exclude=./build --exclude=./.git --exclude=./bench/corpus \
   --exclude=./bench/out -cf - . | tar -xf - -C "$out/idscan"
 (cd "$out/idscan" && dpkg-buildpackage -us -uc -b)
 lintian --fail-on error,warning --info "$out"/idscan_*.changes

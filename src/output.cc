@@ -69,7 +69,7 @@ WriteOutcome output_room(Output *out) {
   return write_front(out, whole > 0 ? whole : out->sink.used);
 }
 
-WriteOutcome output_diagnostic(Output *out, const char *path) {
+void output_diagnostic(Output *out, const char *path) {
   const char kPrefix[] = "could not open ";
   Sink *sink = &out->sink;
   const auto *text = reinterpret_cast<const unsigned char *>(path);
@@ -77,19 +77,16 @@ WriteOutcome output_diagnostic(Output *out, const char *path) {
   for (const char *c = kPrefix; *c != '\0'; c++)  // never escaped
     sink_put(sink, static_cast<unsigned char>(*c));
   // A path longer than the buffer goes out in pieces.
-  WriteOutcome outcome = kWritten;
   for (;;) {
     const size_t taken = sink_text(sink, text, left);
     text += taken;
     left -= taken;
     if (left == 0 && sink_end_line(sink))
       break;
-    outcome = output_room(out);
-    if (outcome == kReaderGone)
-      return outcome;
+    if (output_room(out) == kReaderGone)
+      return;
   }
-  const WriteOutcome last = output_lines(out);
-  return last != kWritten ? last : outcome;
+  output_lines(out);
 }
 
 void output_last_lines(Output *out) {

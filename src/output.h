@@ -30,8 +30,9 @@ WriteOutcome output_lines(Output *out);
 // it.
 WriteOutcome output_room(Output *out);
 
-// Writes "could not open PATH" and a line end in one write.
-WriteOutcome output_diagnostic(Output *out, const char *path);
+// Writes "could not open PATH" and a line end in one write; failures are
+// ignored.
+void output_diagnostic(Output *out, const char *path);
 
 // The last writes of a run that an interrupt ends: the whole lines
 // gathered, and a line end after a line whose start has gone out, so that

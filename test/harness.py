@@ -216,31 +216,29 @@ def interrupt(signame, output, feed, argv):
     if output == "pipe":
         os.close(out)
         os.set_blocking(reader, False)
+
+    def a_moment():
+        """Waits a moment, reading what a read pipe holds meanwhile."""
+        if output != "pipe":
+            time.sleep(0.05)
+            return b""
+        select.select([reader], [], [], 0.05)
+        try:
+            return os.read(reader, 1 << 20)
+        except BlockingIOError:
+            return b""
+
     # Under way: a long text has begun to go out, or, for the rest, the
     # program has had time to start and to block.
     under_way = time.time() + (TIMEOUT if feed == "endless-text" else START)
     while time.time() < under_way and len(got) < (1 << 18) and \
             (output != "file" or os.path.getsize("out") < (1 << 18)):
-        if output == "pipe":
-            select.select([reader], [], [], 0.05)
-            try:
-                got += os.read(reader, 1 << 20)
-            except BlockingIOError:
-                pass
-        else:
-            time.sleep(0.05)
+        got += a_moment()
     proc.send_signal(number)
     sent = time.time()
     status = None
     while status is None and time.time() < sent + GRACE + MARGIN:
-        if output == "pipe":
-            select.select([reader], [], [], 0.05)
-            try:
-                got += os.read(reader, 1 << 20)
-            except BlockingIOError:
-                pass
-        else:
-            time.sleep(0.05)
+        got += a_moment()
         status = proc.poll()
     if status is None:
         proc.kill()
