@@ -1,12 +1,14 @@
 // Runs the scan core as the road does, with the output side's part played
 // by a string: whenever the core runs short of room, what it wrote is taken
-// out of the sink. Links with the core alone.
+// out of the sink. Each block ends right before an unreadable page. Links
+// with the core alone.
 #ifndef IDSCAN_TEST_CORE_OUTPUT_H_
 #define IDSCAN_TEST_CORE_OUTPUT_H_
 
 #include <string>
 #include <vector>
 
+#include "guarded_block.h"
 #include "scan_block.h"
 #include "sink.h"
 
@@ -39,8 +41,9 @@ inline std::string scan_blocks(const unsigned char *p, const unsigned char *end,
   std::vector<size_t> ends = cuts;
   ends.push_back(static_cast<size_t>(end - p));
   for (size_t cut : ends) {
-    scan.next = from;
-    scan.end = p + cut;
+    const size_t size = static_cast<size_t>(p + cut - from);
+    scan.next = guarded_copy(from, size);
+    scan.end = scan.next + size;
     while (!scan_block(&scan, &sink))
       take_out(&sink, &out, room);
     from = p + cut;

@@ -11,6 +11,7 @@
 
 #include "core_output.h"
 #include "dense.h"
+#include "guarded_block.h"
 #include "reference_scanner.h"
 #include "scan_cases.h"
 
@@ -138,7 +139,7 @@ TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
     string input;
     for (int i = 0; i < 100; i++)
       input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
-    const auto *p = reinterpret_cast<const unsigned char *>(input.data());
+    const unsigned char *p = guarded_copy(bytes(input), input.size());
     unsigned char out[4096];
     size_t written;
     bool copying;
