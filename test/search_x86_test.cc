@@ -1,4 +1,8 @@
+#include <cpuid.h>
 #include <gtest/gtest.h>
+#include <immintrin.h>
+#include <stdint.h>
+#include <stdio.h>
 
 #include <random>
 #include <string>
@@ -9,6 +13,8 @@
 #include "search.h"
 
 namespace {
+
+using std::string;
 
 // The marker's bytes as the file holds them; kMarker keeps them 16 bits
 // apart.
@@ -21,7 +27,7 @@ using Search = const unsigned char *(*)(const unsigned char *,
 // stop (marker pieces, terminators, near misses), compared with the plain
 // search. Start and end at every offset cover every alignment and every
 // tail length.
-void expect_same(Search fast, Search plain, const std::string &alphabet) {
+void expect_same(Search fast, Search plain, const string &alphabet) {
   std::mt19937 rng(7);
   std::vector<unsigned char> buf(200);
   for (int round = 0; round < 300; round++) {
@@ -82,6 +88,94 @@ TEST(SearchX86, Avx2TerminatorMatchesPlain) {
     GTEST_SKIP() << "no AVX2 on this processor";
   expect_same(find_terminator_avx2, find_terminator_plain,
               std::string("\n\r\x0b\x0e\x01\0", 6));
+}
+
+// Each feature's bit where the processor's manual places it, and the
+// register states (XCR0) the system must save before it may be used.
+enum Word { kLeaf1Ecx, kLeaf1Edx, kLeaf7Ebx, kLeaf7Ecx };
+struct FeatureBit {
+  const char *name;
+  Word word;
+  unsigned bit;
+  uint64_t state;
+  bool CpuFeatures::*feature;
+};
+const FeatureBit kFeatureBits[] = {
+    {"sse2", kLeaf1Edx, 26, 0, &CpuFeatures::sse2},
+    {"avx", kLeaf1Ecx, 28, 0x6, &CpuFeatures::avx},
+    {"avx2", kLeaf7Ebx, 5, 0x6, &CpuFeatures::avx2},
+    {"avx512bw", kLeaf7Ebx, 30, 0xe6, &CpuFeatures::avx512bw},
+    {"avx512vbmi2", kLeaf7Ecx, 6, 0xe6, &CpuFeatures::avx512vbmi2},
+};
+const unsigned kOsXsaveBit = 27;  // leaf 1, ECX: XGETBV may run
+
+uint32_t *word(CpuidWords *words, Word which) {
+  switch (which) {
+  case kLeaf1Ecx:
+    return &words->leaf1_ecx;
+  case kLeaf1Edx:
+    return &words->leaf1_edx;
+  case kLeaf7Ebx:
+    return &words->leaf7_ebx;
+  case kLeaf7Ecx:
+    break;
+  }
+  return &words->leaf7_ecx;
+}
+
+__attribute__((target("xsave"))) uint64_t saved_states() {
+  return static_cast<uint64_t>(_xgetbv(0));
+}
+
+// The features as read, against CPUID and XGETBV run here, feature by
+// feature; under the emulated processors the answers differ.
+TEST(CpuFeatures, AsTheProcessorReportsThem) {
+  unsigned a, b, c, d;
+  CpuidWords raw = {};
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    raw.leaf1_ecx = c;
+    raw.leaf1_edx = d;
+  }
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+    raw.leaf7_ebx = b;
+    raw.leaf7_ecx = c;
+  }
+  const bool os_xsave = (raw.leaf1_ecx >> kOsXsaveBit & 1) != 0;
+  const uint64_t states = os_xsave ? saved_states() : 0;
+  const CpuFeatures read = cpu_features();
+  for (const FeatureBit &f : kFeatureBits) {
+    const bool saved = f.state == 0 || (states & f.state) == f.state;
+    const bool want = (*word(&raw, f.word) >> f.bit & 1) != 0 && saved;
+    EXPECT_EQ(read.*f.feature, want) << f.name;
+    printf("%s: %s\n", f.name, want ? "yes" : "no");
+  }
+}
+
+// Each feature from its own bit and from nothing else: with every other
+// bit set, clearing its bit, or a state it needs, or the system's leave
+// to read the states, turns it off, and only it (or, for the states, the
+// features that need them).
+TEST(CpuFeatures, EachFromItsOwnBit) {
+  const CpuidWords kAll = {~0u, ~0u, ~0u, ~0u, ~uint64_t{0}};
+  for (const FeatureBit &f : kFeatureBits) {
+    EXPECT_TRUE(features_from(kAll).*f.feature) << f.name;
+    CpuidWords cleared = kAll;
+    *word(&cleared, f.word) &= ~(1u << f.bit);
+    for (const FeatureBit &other : kFeatureBits)
+      EXPECT_EQ(features_from(cleared).*other.feature, &other != &f)
+          << f.name << " cleared; " << other.name;
+    for (unsigned state = 0; state < 64; state++) {
+      if ((f.state >> state & 1) == 0)
+        continue;
+      CpuidWords unsaved = kAll;
+      unsaved.xcr0 &= ~(uint64_t{1} << state);
+      EXPECT_FALSE(features_from(unsaved).*f.feature)
+          << f.name << " without state " << state;
+    }
+    CpuidWords no_xsave = kAll;
+    no_xsave.leaf1_ecx &= ~(1u << kOsXsaveBit);
+    EXPECT_EQ(features_from(no_xsave).*f.feature, f.state == 0) << f.name;
+  }
 }
 
 TEST(StartUpChoice, FollowsTheFeatures) {

@@ -1,15 +1,55 @@
+#include <cpuid.h>
+
 #include "cpu.h"
 
-CpuFeatures cpu_features() {
-  __builtin_cpu_init();
+// Where CPUID tells of each feature.
+const uint32_t kSse2 = 1u << 26;        // leaf 1, EDX
+const uint32_t kOsXsave = 1u << 27;     // leaf 1, ECX: XGETBV may run
+const uint32_t kAvx = 1u << 28;         // leaf 1, ECX
+const uint32_t kAvx2 = 1u << 5;         // leaf 7, EBX
+const uint32_t kAvx512Bw = 1u << 30;    // leaf 7, EBX
+const uint32_t kAvx512Vbmi2 = 1u << 6;  // leaf 7, ECX
+
+// The register states the system must save: the SSE registers and the
+// AVX upper halves; for AVX-512 also the mask registers, the upper halves
+// of the 512-bit registers and the upper sixteen of them.
+const uint64_t kAvxState = 0x6;
+const uint64_t kAvx512State = 0xe6;
+
+CpuidWords cpuid_words() {
+  CpuidWords words = {};
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    words.leaf1_ecx = c;
+    words.leaf1_edx = d;
+  }
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+    words.leaf7_ebx = b;
+    words.leaf7_ecx = c;
+  }
+  if ((words.leaf1_ecx & kOsXsave) != 0) {  // else XGETBV is undefined
+    unsigned low, high;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    words.xcr0 = static_cast<uint64_t>(high) << 32 | low;
+  }
+  return words;
+}
+
+CpuFeatures features_from(const CpuidWords &words) {
+  const bool avx_saved = (words.leaf1_ecx & kOsXsave) != 0 &&
+                         (words.xcr0 & kAvxState) == kAvxState;
+  const bool avx512_saved =
+      avx_saved && (words.xcr0 & kAvx512State) == kAvx512State;
   CpuFeatures cpu;
-  cpu.sse2 = __builtin_cpu_supports("sse2");
-  cpu.avx = __builtin_cpu_supports("avx");
-  cpu.avx2 = __builtin_cpu_supports("avx2");
-  cpu.avx512bw = __builtin_cpu_supports("avx512bw");
-  cpu.avx512vbmi2 = __builtin_cpu_supports("avx512vbmi2");
+  cpu.sse2 = (words.leaf1_edx & kSse2) != 0;
+  cpu.avx = avx_saved && (words.leaf1_ecx & kAvx) != 0;
+  cpu.avx2 = avx_saved && (words.leaf7_ebx & kAvx2) != 0;
+  cpu.avx512bw = avx512_saved && (words.leaf7_ebx & kAvx512Bw) != 0;
+  cpu.avx512vbmi2 = avx512_saved && (words.leaf7_ecx & kAvx512Vbmi2) != 0;
   return cpu;
 }
+
+CpuFeatures cpu_features() { return features_from(cpuid_words()); }
 
 SearchForm search_form(CpuFeatures cpu) {
   if (cpu.avx2)

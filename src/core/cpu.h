@@ -1,7 +1,23 @@
 // The choices made at start-up from the processor's features, each a
-// function of a feature set, so that a test can try any set.
+// function of what the processor reports, so that a test can try any.
 #ifndef IDSCAN_CORE_CPU_H_
 #define IDSCAN_CORE_CPU_H_
+
+#include <stdint.h>
+
+// What the processor and the operating system report: CPUID leaf 1's ECX
+// and EDX, leaf 7's EBX and ECX (0 where the leaf is missing), and the
+// register states the system saves (XCR0; 0 where it does not say).
+struct CpuidWords {
+  uint32_t leaf1_ecx;
+  uint32_t leaf1_edx;
+  uint32_t leaf7_ebx;
+  uint32_t leaf7_ecx;
+  uint64_t xcr0;
+};
+
+// This processor's.
+CpuidWords cpuid_words();
 
 struct CpuFeatures {
   bool sse2;
@@ -11,8 +27,11 @@ struct CpuFeatures {
   bool avx512vbmi2;
 };
 
-// This processor's, with the operating system's support for the wider
-// registers.
+// The features that may be used: the wider registers only where the
+// system saves them.
+CpuFeatures features_from(const CpuidWords &words);
+
+// This processor's: features_from(cpuid_words()).
 CpuFeatures cpu_features();
 
 enum SearchForm { kPlainSearch, kSse2Search, kAvx2Search };
