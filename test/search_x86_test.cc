@@ -49,45 +49,41 @@ void expect_same(Search fast, Search plain, const string &alphabet) {
   }
 }
 
-TEST(SearchX86, Sse2MarkerMatchesPlain) {
-  if (!cpu_features().sse2)
-    GTEST_SKIP() << "no SSE2 on this processor";
-  expect_same(find_marker_sse2, find_marker_plain, "@(#)@@#");
-}
-
-TEST(SearchX86, Sse2TerminatorMatchesPlain) {
-  if (!cpu_features().sse2)
-    GTEST_SKIP() << "no SSE2 on this processor";
-  expect_same(find_terminator_sse2, find_terminator_plain,
-              std::string("\n\r\x0b\x0e\x01\0", 6));
-}
-
-TEST(SearchX86, Sse2TerminatorFindsNul) {
-  if (!cpu_features().sse2)
-    GTEST_SKIP() << "no SSE2 on this processor";
-  unsigned char buf[100] = {};
-  memset(buf, 'x', sizeof buf);
-  for (size_t at = 0; at < sizeof buf; at++) {
-    buf[at] = 0;
-    EXPECT_EQ(find_terminator_sse2(buf, buf + sizeof buf), buf + at);
-    if (cpu_features().avx2) {
-      EXPECT_EQ(find_terminator_avx2(buf, buf + sizeof buf), buf + at);
+// Each vector form of each search against the plain one, over bytes that
+// make its loops stop: marker pieces, terminators and near misses, and NUL
+// alone, which a compare with a zeroed register may miss.
+TEST(SearchX86, EachFormMatchesPlain) {
+  const string kMarkerPieces = "@(#)@@#";
+  const string kTerminators("\n\r\x0b\x0e\x01\0", 6);
+  const string kNul(1, '\0');
+  struct Row {
+    const char *form;
+    bool CpuFeatures::*needs;
+    Search fast, plain;
+    string alphabet;
+  };
+  const Row kRows[] = {
+      {"SSE2", &CpuFeatures::sse2, find_marker_sse2, find_marker_plain,
+       kMarkerPieces},
+      {"SSE2", &CpuFeatures::sse2, find_terminator_sse2, find_terminator_plain,
+       kTerminators},
+      {"SSE2", &CpuFeatures::sse2, find_terminator_sse2, find_terminator_plain,
+       kNul},
+      {"AVX2", &CpuFeatures::avx2, find_marker_avx2, find_marker_plain,
+       kMarkerPieces},
+      {"AVX2", &CpuFeatures::avx2, find_terminator_avx2, find_terminator_plain,
+       kTerminators},
+      {"AVX2", &CpuFeatures::avx2, find_terminator_avx2, find_terminator_plain,
+       kNul},
+  };
+  for (const Row &row : kRows) {
+    if (!(cpu_features().*row.needs)) {
+      printf("no %s on this processor: its row is skipped\n", row.form);
+      continue;
     }
-    buf[at] = 'x';
+    SCOPED_TRACE(string(row.form) + " over \"" + row.alphabet + "\"");
+    expect_same(row.fast, row.plain, row.alphabet);
   }
-}
-
-TEST(SearchX86, Avx2MarkerMatchesPlain) {
-  if (!cpu_features().avx2)
-    GTEST_SKIP() << "no AVX2 on this processor";
-  expect_same(find_marker_avx2, find_marker_plain, "@(#)@@#");
-}
-
-TEST(SearchX86, Avx2TerminatorMatchesPlain) {
-  if (!cpu_features().avx2)
-    GTEST_SKIP() << "no AVX2 on this processor";
-  expect_same(find_terminator_avx2, find_terminator_plain,
-              std::string("\n\r\x0b\x0e\x01\0", 6));
 }
 
 // Each feature's bit where the processor's manual places it, and the
