@@ -468,91 +468,81 @@ PY
   [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost; $(head -c 200 err)"
 }
 
-# Runs the program on the 2000 lines of many_lines followed by a 64 GiB
-# hole, sends SIGNAL once the hole is being read, and checks that the lines
-# found so far were written and that the run ended by that signal. With
-# "ignored", SIGINT is ignored from the start: the run goes on until a
-# SIGTERM.
-interrupt_during_scan() {
-  many_lines >big
-  truncate -s 64G big
-  if [ "$1" = ignored ]; then
-    # A background command of a shell without job control starts with
-    # SIGINT ignored.
-    $launcher "$prog" big >out 2>err &
-  else
-    python3 -c 'import os, signal, sys
-signal.signal(signal.SIGINT, signal.SIG_DFL)
-os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" big >out 2>err &
-  fi
-  local pid=$! fd i pos=0
-  for i in $(seq 200); do
-    for fd in /proc/$pid/fd/*; do
-      [ "$(readlink "$fd")" = "$PWD/big" ] &&
-        pos=$(awk '/^pos:/ {print $2}' "/proc/$pid/fdinfo/${fd##*/}")
-    done
-    [ "${pos:-0}" -gt 1048576 ] && break
-    sleep 0.1
-  done
-  local signal=$1 want_status
-  if [ "$1" = ignored ]; then
-    kill -INT $pid
-    sleep 0.5
-    kill -0 $pid 2>/dev/null || fail "an ignored SIGINT ended the run"
-    signal=TERM
-  fi
-  kill -"$signal" $pid
-  { wait $pid; } 2>/dev/null  # not the shell's word on how it ended
-  echo $? >status
-  want_status=$((128 + $(kill -l "$signal")))
-  [ "$(cat status)" = "$want_status" ] || fail "status $(cat status), not $want_status"
-  many_lines | sed 's/^@(#)/\t/' >want
-  cmp -s out want || fail "$(grep -c . out) of 2000 lines written"
-  [ ! -s err ] || fail "stderr: $(head -c 200 err)"
-}
-
-case_interrupt_keeps_lines_found() {
-  local signal
-  for signal in INT TERM HUP ignored; do
-    rm -f out err status
-    interrupt_during_scan $signal
-  done
-}
-
 # Sends SIGNAL to a run once it is under way (harness.py interrupt) and
-# checks that it ended by that signal, within the grace time, with the
-# standard output and standard error given as printf formats.
+# checks that it ended by that signal, with the standard output and
+# standard error given as printf formats; or, for WANT_OUT `any`, any
+# output; for `lines-of:FILE`, the start of FILE, to a line end; for
+# `start-of:FILE`, the start of FILE.
+# A run whose output is read ends before the grace time is over: the
+# grace is only for writes that wait.
 #   interrupted SIGNAL OUTPUT FEED WANT_OUT WANT_ERR ARG...
 interrupted() {
   local signal=$1 output=$2 feed=$3 want_out=$4 want_err=$5
   shift 5
   rm -f feed
   harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
+  local row="$signal, $output, $feed"
   # Wine turns SIGINT into Ctrl-C, which ends a console program with
   # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
-  local want_status=-$(kill -l "$signal")
+  local want_status=-$(kill -l "${signal%-ignored}")
+  [ "$signal" = INT-ignored ] && want_status=-$(kill -l TERM)
   [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
-    fail "$signal, $output, $feed: ended with $(cat status), not $want_status"
-  if [ "$want_out" != any ]; then
-    render "$want_out" >want_out
-    cmp -s out want_out || fail "$signal, $output, $feed: stdout $(head -c 80 out | od -c | head -3)"
+    fail "$row: ended with $(cat status), not $want_status"
+  if [ "$platform" = posix ] && [[ $output != stalled-* ]] &&
+    ! awk '{ exit !($1 < 1.5) }' ended_after; then
+    fail "$row: ended $(cat ended_after) s after the signal, with nothing to wait for"
   fi
+  case $want_out in
+  any) ;;
+  lines-of:* | start-of:*)
+    python3 -c 'import sys
+out, want = open("out", "rb").read(), open(sys.argv[2], "rb").read()
+whole = sys.argv[1] == "lines-of" and out[-1:] not in (b"", b"\n")
+sys.exit(1 if whole or not want.startswith(out) else 0)' "${want_out%%:*}" "${want_out#*:}" ||
+      fail "$row: not the $want_out: $(tail -c 40 out | od -c | head -3)"
+    ;;
+  *)
+    render "$want_out" >want_out
+    cmp -s out want_out || fail "$row: stdout $(head -c 80 out | od -c | head -3)"
+    ;;
+  esac
   render "$want_err" >want_err
-  cmp -s err want_err || fail "$signal, $output, $feed: stderr $(head -c 200 err)"
+  cmp -s err want_err || fail "$row: stderr $(head -c 200 err)"
+}
+
+case_interrupt_keeps_lines_found() {
+  # The 2000 lines of many_lines, then a 64 GiB hole that is being read
+  # when the signal comes: the lines found are out, and nothing else. A
+  # SIGINT ignored from the start (nohup) goes on being ignored.
+  many_lines >big
+  truncate -s 64G big
+  many_lines | sed 's/^@(#)/\t/' >want
+  local signal
+  for signal in INT TERM HUP INT-ignored; do
+    interrupted "$signal" file none lines-of:want "" big
+    cmp -s out want || fail "$signal: $(grep -c . out) of 2000 lines written"
+  done
 }
 
 case_interrupt_while_waiting() {
-  # An output that has stopped taking more, a FIFO that has given part of a
-  # line, an open that waits for a FIFO's writer: each run ends by the
-  # signal, with the whole lines found and no false diagnostic.
+  # Each signal while the run waits: on an output that has stopped taking
+  # more with far more than it holds pending, on a FIFO that has given a
+  # line and a half, on the open of a FIFO without a writer. Each run ends
+  # by the signal, with the whole lines found and no false diagnostic. A
+  # pipe takes each write of up to PIPE_BUF bytes whole; a socket may take
+  # part of one when the signal comes, and the rest of that line waits
+  # for a reader that never comes.
   mk a '@(#)a\n'
   seq 300000 | sed 's/^/@(#)line /' >lines
-  interrupted TERM stalled-pipe none any "" lines
-  interrupted INT stalled-socket none any "" lines
-  interrupted HUP stalled-socket none any "" lines
-  interrupted HUP file whole-and-half '\twhole\n' "" FEED
-  interrupted INT file no-writer '\ta\n' "" a FEED a
+  sed 's/^@(#)/\t/' lines >want
+  local signal
+  for signal in INT TERM HUP; do
+    interrupted $signal stalled-pipe none lines-of:want "" lines
+    interrupted $signal stalled-socket none start-of:want "" lines
+    interrupted $signal file whole-and-half '\twhole\n' "" FEED
+    interrupted $signal file no-writer '\ta\n' "" a FEED a
+  done
 }
 
 case_interrupt_ends_a_long_text_at_a_line_end() {

@@ -18,12 +18,18 @@ for the terminal's path. Modes:
   interrupt SIGNAL OUTPUT FEED
                 sends SIGNAL (INT, TERM, HUP) once the run is under way, and
                 writes how it ended to `status`: -N if signal N ended it,
-                or its exit status. OUTPUT is standard output: `file`, a
-                `pipe` read as it comes, or a `stalled-pipe` or a
-                `stalled-socket` that nobody reads. FEED is what a FIFO at
-                the argument FEED gives: `endless-text` (a marker, then text
-                with no end), `whole-and-half` ("@(#)whole\n@(#)half", then
-                held open), `no-writer` (its open waits), or `none`
+                or its exit status; and to `ended_after` how many seconds
+                after the signal. SIGNAL INT-ignored starts the run with
+                SIGINT ignored, sends it, and then, the run going on, TERM.
+                OUTPUT is standard output: `file`, a `pipe` read as it
+                comes, or a `stalled-pipe` or a `stalled-socket` that
+                nobody reads until the run has ended. FEED is what a FIFO
+                at the argument FEED gives: `endless-text` (a marker, then
+                text with no end), `whole-and-half` ("@(#)whole\n@(#)half",
+                then held open), `no-writer` (its open waits), or `none`.
+                The run is under way once IDSCAN_UNDER_WAY, if set, is all
+                in `out`; for `endless-text` once a long text has begun to
+                go out; else after a moment
 """
 import os
 import select
@@ -195,7 +201,8 @@ def feed_fifo(kind):
 
 
 def interrupt(signame, output, feed, argv):
-    number = getattr(signal, "SIG" + signame)
+    ignored = signame == "INT-ignored"
+    number = signal.SIGTERM if ignored else getattr(signal, "SIG" + signame)
     feeder = feed_fifo(feed)
     argv = ["feed" if a == "FEED" else a for a in argv]
     err = open("err", "wb")
@@ -207,11 +214,13 @@ def interrupt(signame, output, feed, argv):
     else:
         reader, out = os.pipe()
     # A background job's SIGINT may start out ignored; the program must
-    # start with it as a user's shell leaves it.
+    # start with it as a user's shell leaves it, or, for INT-ignored, as
+    # nohup does.
+    start_int = signal.SIG_IGN if ignored else signal.SIG_DFL
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
                             stderr=err,
                             preexec_fn=lambda: signal.signal(signal.SIGINT,
-                                                             signal.SIG_DFL))
+                                                             start_int))
     got = b""
     if output == "pipe":
         os.close(out)
@@ -220,7 +229,7 @@ def interrupt(signame, output, feed, argv):
     def a_moment():
         """Waits a moment, reading what a read pipe holds meanwhile."""
         if output != "pipe":
-            time.sleep(0.05)
+            time.sleep(0.01)
             return b""
         select.select([reader], [], [], 0.05)
         try:
@@ -228,29 +237,53 @@ def interrupt(signame, output, feed, argv):
         except BlockingIOError:
             return b""
 
-    # Under way: a long text has begun to go out, or, for the rest, the
-    # program has had time to start and to block.
-    under_way = time.time() + (TIMEOUT if feed == "endless-text" else START)
-    while time.time() < under_way and len(got) < (1 << 18) and \
-            (output != "file" or os.path.getsize("out") < (1 << 18)):
-        got += a_moment()
+    def out_size():
+        return os.path.getsize("out") if output == "file" else len(got)
+
+    def out_starts_with(text):
+        if output != "file":
+            return got.startswith(text)
+        with open("out", "rb") as f:
+            return f.read(len(text)) == text
+
+    under_way = os.environ.get("IDSCAN_UNDER_WAY", "").encode()
+    if under_way:
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline and not out_starts_with(under_way):
+            got += a_moment()
+    else:
+        # A long text has begun to go out, or, for the rest, the program
+        # has had time to start and to block.
+        deadline = time.time() + (TIMEOUT if feed == "endless-text" else START)
+        while time.time() < deadline and out_size() < (1 << 18):
+            got += a_moment()
+    if ignored:
+        proc.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        if proc.poll() is not None:
+            err.write(b"[an ignored SIGINT ended the run]\n")
     proc.send_signal(number)
     sent = time.time()
     status = None
     while status is None and time.time() < sent + GRACE + MARGIN:
         got += a_moment()
         status = proc.poll()
+    ended_after = time.time() - sent
     if status is None:
         proc.kill()
         status = "still running %d s after the signal" % (GRACE + MARGIN)
         proc.wait()
-    if output == "pipe":
-        os.set_blocking(reader, True)
-        while True:
-            chunk = os.read(reader, 1 << 20)
-            if not chunk:
-                break
-            got += chunk
+    if reader is not None:
+        # What a stalled output holds, now that nothing writes to it.
+        if output == "stalled-socket":
+            out.close()
+            reader.setblocking(True)
+            got += b"".join(iter(lambda: reader.recv(1 << 20), b""))
+        else:
+            if output != "pipe":
+                os.close(out)
+            os.set_blocking(reader, True)
+            got += b"".join(iter(lambda: os.read(reader, 1 << 20), b""))
     if feeder:
         os.kill(feeder, signal.SIGKILL)
         os.waitpid(feeder, 0)
@@ -261,6 +294,8 @@ def interrupt(signame, output, feed, argv):
         out.close()
         with open("out", "rb") as f:
             got = f.read()
+    with open("ended_after", "w") as f:
+        f.write("%.2f\n" % ended_after)
     finish(got, told, status)
 
 
