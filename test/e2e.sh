@@ -15,20 +15,36 @@ shift
 launcher=${IDSCAN_LAUNCHER:-}
 # wine turns argument bytes into Windows' UTF-16 by the locale's character set.
 [ -n "$launcher" ] && launcher="env LC_ALL=C.UTF-8 $launcher"
-# A run that hangs fails its case rather than the whole test; an emulator
-# may take five times as long.
-if [ -n "$launcher" ]; then
-  limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-300}"
-  export IDSCAN_MARGIN=10  # the harness's time to start and to end a run
+# Each case has a deadline of its own, so that one that hangs fails at
+# once, naming itself: ten seconds natively unless the case names more
+# (deadline_NAME below), five times that through an emulator, ten times
+# through valgrind; IDSCAN_RUN_TIMEOUT, where set, instead.
+if [ -z "$launcher" ]; then
+  slower=1
+elif [[ $launcher == *valgrind* ]]; then
+  slower=10
 else
-  limit="timeout -k 5 ${IDSCAN_RUN_TIMEOUT:-60}"
+  slower=5
 fi
+[ -n "$launcher" ] && export IDSCAN_MARGIN=10  # the harness's time to start and to end a run
+deadline_gnu_parallel_runs_keep_lines_whole=30
+deadline_interrupt_keeps_lines_found=30
+deadline_interrupt_while_waiting=60
+deadline_interrupt_ends_a_long_text_at_a_line_end=30
+deadline_parallel_runs_into_a_file_keep_lines_whole=30
+deadline_parallel_runs_into_a_pipe_keep_lines_whole=30
+deadline_file_growing_while_scanned=20
+deadline_non_blocking_output_read_slowly=20
+deadline_of() {
+  local name=deadline_${1#case_}
+  echo "${IDSCAN_RUN_TIMEOUT:-$((${!name:-10} * slower))}"
+}
+# A run within a case stops at the case's deadline too.
+limit="timeout -k 2 ${IDSCAN_CASE_DEADLINE:-60}"
 eol=${IDSCAN_EOL:-lf}
 platform=${IDSCAN_PLATFORM:-posix}
 here=$(cd "$(dirname "$0")" && pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 
 # Runs the program with the given arguments from the case's folder.
@@ -254,7 +270,7 @@ case_unreadable_file() {
   chmod 644 open
   # The user must reach the program and the folder.
   cp "$prog" ./idscan-copy
-  chmod 755 "$work" . idscan-copy
+  chmod 755 .. . idscan-copy
   setpriv --reuid=nobody --regid=nogroup --clear-groups $launcher ./idscan-copy secret open >out 2>err
   echo $? >status
   check '\tshown\n' 'could not open secret\n'
@@ -576,11 +592,23 @@ slow_by_design="case_slow_past_4gib"
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
 posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
-if [ "$platform" = windows ]; then
-  . "$here/e2e-windows.sh"
-  # Let the emulator set itself up before anything is compared.
-  $launcher "$prog" >/dev/null 2>&1
+[ "$platform" = windows ] && . "$here/e2e-windows.sh"
+
+# Run by the loop below: one case, in its own folder, failing by its status.
+if [ -n "${IDSCAN_CASE:-}" ]; then
+  "$IDSCAN_CASE"
+  exit $((failures > 0))
 fi
+
+# A program that dies by SIGILL, SIGABRT, SIGBUS, SIGFPE or SIGSEGV (as a
+# shell or the harness tells it, or wine's exception codes for an illegal
+# instruction or an access violation) would die so in every later case.
+crashed() {
+  local status
+  status=$(cat "$1/status" 2>/dev/null) || return 1
+  [[ " 132 134 135 136 139 -4 -6 -7 -8 -11 " == *" $status "* ]] ||
+    { [ "$platform" = windows ] && [[ " 5 29 " == *" $status "* ]]; }
+}
 
 if [ $# -gt 0 ]; then
   cases=("$@")
@@ -588,6 +616,12 @@ else
   mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v -x -F "${slow_by_design// /$'\n'}")
 fi
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ "$platform" = windows ]; then
+  # Let the emulator set itself up before anything is compared.
+  $launcher "$prog" >/dev/null 2>&1
+fi
 for c in "${cases[@]}"; do
   c=case_${c#case_}
   if { [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; } ||
@@ -595,11 +629,25 @@ for c in "${cases[@]}"; do
     echo "skip $c"
     continue
   fi
-  before=$failures
   mkdir "$work/$c" && cd "$work/$c" || exit 1
-  "$c"
+  deadline=$(deadline_of "$c")
+  start=$SECONDS
+  IDSCAN_CASE=$c IDSCAN_CASE_DEADLINE=$deadline timeout -k 2 "$deadline" bash "$0" "$prog"
+  result=$?
   cd "$work" || exit 1
-  if [ $failures = "$before" ]; then echo "ok   $c"; else echo "FAIL $c"; fi
+  took="($((SECONDS - start)) s)"
+  if [ $result = 0 ]; then
+    echo "ok   $c $took"
+  else
+    failures=$((failures + 1))
+    [ $result -ge 124 ] && took="(past its deadline of $deadline s)"
+    echo "FAIL $c $took"
+  fi
+  if crashed "$work/$c"; then
+    echo "The program crashed (status $(cat "$work/$c/status")): no case after this one is run."
+    failures=$((failures + 1))
+    break
+  fi
 done
 
 echo "$failures failed"
