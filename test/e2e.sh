@@ -63,14 +63,25 @@ render() {
 }
 
 # Compares the last run with the expected standard output and standard
-# error (printf formats); the status must be 0.
+# error (printf formats, or `elsewhere` where the case sent that stream
+# elsewhere and compares it in its own way, if at all); the status must be
+# 0. A table's cases name their row in `row`.
 check() {
-  render "$1" >want_out
-  render "$2" >want_err
-  local ok=1
-  cmp -s out want_out || { ok=0; echo "  stdout differs:"; od -c out | head -5; echo "  wanted:"; od -c want_out | head -5; }
-  cmp -s err want_err || { ok=0; echo "  stderr differs:"; od -c err | head -5; echo "  wanted:"; od -c want_err | head -5; }
-  [ "$(cat status)" = 0 ] || { ok=0; echo "  status $(cat status)"; }
+  local ok=1 stream want
+  for stream in out err; do
+    want=$1
+    shift
+    [ "$want" = elsewhere ] && continue
+    render "$want" >"want_$stream"
+    cmp -s "$stream" "want_$stream" || {
+      ok=0
+      echo "  ${row:+$row: }std$stream differs:"
+      od -c "$stream" | head -5
+      echo "  wanted:"
+      od -c "want_$stream" | head -5
+    }
+  done
+  [ "$(cat status)" = 0 ] || { ok=0; echo "  ${row:+$row: }status $(cat status)"; }
   [ $ok = 1 ] || failures=$((failures + 1))
   return 0
 }
@@ -185,27 +196,26 @@ case_stdin_and_devices() {
   check '\tvia stdin\n' ""
 }
 
-case_output_on_dev_full() {
+case_output_that_takes_nothing() {
+  # A full device, a closed descriptor, a file past the size limit: the
+  # reports are lost, but every path is still tried and told of, and the
+  # status is 0.
   mk f '@(#)lost\n'
-  $limit $launcher "$prog" f missing f >/dev/full 2>err
-  echo $? >status
-  : >out
-  check "" 'could not open missing\n'
-}
-
-case_output_closed() {
-  mk f '@(#)lost\n'
-  $limit $launcher "$prog" f missing f >&- 2>err
-  echo $? >status
-  : >out
-  check "" 'could not open missing\n'
-}
-
-case_output_past_file_size_limit() {
   many_lines >big
-  (ulimit -f 1 && $limit $launcher "$prog" big missing big >lost 2>err; echo $? >status)
-  : >out
-  check "" 'could not open missing\n'
+  local row
+  for row in full-device closed past-size-limit; do
+    case $row in
+    full-device) $limit $launcher "$prog" f missing f >/dev/full 2>err ;;
+    closed) $limit $launcher "$prog" f missing f >&- 2>err ;;
+    past-size-limit)
+      # A file size limit is a POSIX notion.
+      [ "$platform" = posix ] || continue
+      (ulimit -f 1 && exec $limit $launcher "$prog" big missing big >lost 2>err)
+      ;;
+    esac
+    echo $? >status
+    check elsewhere 'could not open missing\n'
+  done
 }
 
 case_reader_goes_away() {
@@ -214,8 +224,7 @@ case_reader_goes_away() {
   for i in 1 2 3 4 5 6 7 8; do cat big; done >bigger
   $limit $launcher "$prog" bigger bigger missing 2>err | head -c 1 >/dev/null
   echo "${PIPESTATUS[0]}" >status
-  : >out
-  check "" 'could not open missing\n'
+  check elsewhere 'could not open missing\n'
 }
 
 case_read_error_ends_that_file_only() {
@@ -300,8 +309,7 @@ case_merged_streams_keep_file_order() {
   mk b '@(#)b\n'
   $limit $launcher "$prog" a missing b 2>&1 | cat >out
   echo "${PIPESTATUS[0]}" >status
-  : >err
-  check '\ta\ncould not open missing\n\tb\n' ""
+  check '\ta\ncould not open missing\n\tb\n' elsewhere
 }
 
 # Waits up to 20 s for FILE to hold the bytes of printf FORMAT.
@@ -316,16 +324,10 @@ wait_for() {
 }
 
 case_lines_out_when_file_done() {
-  # The scan of /dev/zero never ends; a's line must be out before it is
-  # stopped.
+  # The scan of /dev/zero never ends; a's line must be out before the run
+  # is stopped, which it is by the signal.
   mk a '@(#)a\n'
-  $limit $launcher "$prog" a /dev/zero >out 2>err &
-  local pid=$!
-  wait_for out '\ta\n' || fail "nothing written while scanning on"
-  kill -TERM $pid
-  wait $pid
-  echo 0 >status
-  check '\ta\n' ""
+  IDSCAN_UNDER_WAY=$'\ta\n' interrupted TERM file none '\ta\n' "" a /dev/zero
 }
 
 case_input_scanned_as_it_arrives() {
@@ -350,8 +352,7 @@ case_non_blocking_output_read_slowly() {
   harness slow-reader $launcher "$prog" bigger missing
   sed 's/^@(#)/\t/' bigger >want
   cmp -s out want || fail "$(wc -c <out) of $(wc -c <want) bytes"
-  : >out
-  check "" 'could not open missing\n'
+  check elsewhere 'could not open missing\n'
 }
 
 case_reader_gone_stops_endless_input() {
@@ -591,7 +592,7 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_output_past_file_size_limit case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
 [ "$platform" = windows ] && . "$here/e2e-windows.sh"
 
 # Run by the loop below: one case, in its own folder, failing by its status.

@@ -251,6 +251,8 @@ def interrupt(signame, output, feed, argv):
         deadline = time.time() + TIMEOUT
         while time.time() < deadline and not out_starts_with(under_way):
             got += a_moment()
+        if not out_starts_with(under_way):
+            err.write(b"[the output was not under way before the signal]\n")
     else:
         # A long text has begun to go out, or, for the rest, the program
         # has had time to start and to block.
