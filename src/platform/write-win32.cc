@@ -63,30 +63,17 @@ static WriteOutcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
 }
 
 // A console shows UTF-16 written with WriteConsoleW whatever its code page;
-// bytes written to it would be shown in that code page. Each line ends
-// with CR LF. Pieces are cut between characters.
-const size_t kConsolePiece = 4096;
-
+// bytes written to it would be shown in that code page.
 static WriteOutcome write_console(HANDLE console, const unsigned char *p,
                                   size_t n) {
-  static wchar_t wide[kConsolePiece];
   static wchar_t shown[2 * kConsolePiece];
   while (n > 0) {
-    size_t take = n < kConsolePiece ? n : kConsolePiece;
-    while (take < n && take > 1 && (p[take] & 0xC0) == 0x80)
-      take--;  // a UTF-8 continuation byte
-    const size_t units = utf8_to_utf16(reinterpret_cast<const char *>(p), take,
-                                       wide, kConsolePiece);
-    size_t used = 0;
-    for (size_t i = 0; i < units; i++) {
-      if (wide[i] == L'\n')
-        shown[used++] = L'\r';
-      shown[used++] = wide[i];
-    }
+    size_t taken;
+    const size_t used = console_text(p, n, shown, &taken);
     DWORD written;
     WriteConsoleW(console, shown, static_cast<DWORD>(used), &written, nullptr);
-    p += take;
-    n -= take;
+    p += taken;
+    n -= taken;
   }
   return kWritten;
 }

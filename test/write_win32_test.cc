@@ -1,0 +1,67 @@
+// Windows writes: a pipe whose reader has gone, and the text formed for a
+// console, which wine's console would show the same whatever the line
+// ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "utf16-win32.h"
+#include "write.h"
+
+namespace {
+
+TEST(WriteWin32, PipeWithoutReaderMeansTheReaderHasGone) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  CloseHandle(read_end);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), 0);
+  ASSERT_GE(fd, 0);
+  const unsigned char line[] = "\tlost\n";
+  size_t done;
+  EXPECT_EQ(write_some(fd, line, sizeof line - 1, &done), kReaderGone);
+  _close(fd);
+}
+
+std::wstring shown_for(const std::string &text, size_t *taken) {
+  static wchar_t shown[2 * kConsolePiece];
+  const size_t used =
+      console_text(reinterpret_cast<const unsigned char *>(text.data()),
+                   text.size(), shown, taken);
+  return std::wstring(shown, used);
+}
+
+TEST(WriteWin32, ConsoleTextIsUtf16WithCrLf) {
+  struct Row {
+    std::string text;
+    std::wstring shown;
+  };
+  const Row kRows[] = {
+      {"could not open a\n", L"could not open a\r\n"},
+      {"\n\n", L"\r\n\r\n"},
+      {"no\xd0\xbd\xd0\xb5\xd1\x82 \xe6\x97\xa0\n",
+       L"no\u043d\u0435\u0442 \u65e0\r\n"},
+      {"tab\tand ^[ stay\n", L"tab\tand ^[ stay\r\n"},
+  };
+  for (const Row &row : kRows) {
+    size_t taken;
+    EXPECT_EQ(shown_for(row.text, &taken), row.shown) << row.text;
+    EXPECT_EQ(taken, row.text.size()) << row.text;
+  }
+}
+
+TEST(WriteWin32, ConsoleTextIsCutBetweenCharacters) {
+  // A three-byte character across the piece's end goes whole into the next.
+  const std::string text =
+      std::string(kConsolePiece - 1, 'a') + "\xe6\x97\xa0\n";
+  size_t taken;
+  const std::wstring first = shown_for(text, &taken);
+  EXPECT_EQ(taken, kConsolePiece - 1);
+  EXPECT_EQ(first, std::wstring(kConsolePiece - 1, L'a'));
+  size_t rest_taken;
+  EXPECT_EQ(shown_for(text.substr(taken), &rest_taken), L"\u65e0\r\n");
+}
+
+}  // namespace
