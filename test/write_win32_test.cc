@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <string.h>
 #include <windows.h>
 
 #include <string>
@@ -13,16 +14,38 @@
 
 namespace {
 
+// A reader that has closed before the write (ERROR_NO_DATA), and one that
+// closes while the write waits on a full pipe (ERROR_BROKEN_PIPE).
+HANDLE reading_end;
+
+DWORD WINAPI close_reading_end(void *) {
+  Sleep(200);
+  CloseHandle(reading_end);
+  return 0;
+}
+
 TEST(WriteWin32, PipeWithoutReaderMeansTheReaderHasGone) {
-  HANDLE read_end, write_end;
-  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-  CloseHandle(read_end);
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), 0);
-  ASSERT_GE(fd, 0);
-  const unsigned char line[] = "\tlost\n";
-  size_t done;
-  EXPECT_EQ(write_some(fd, line, sizeof line - 1, &done), kReaderGone);
-  _close(fd);
+  static unsigned char lines[1 << 20];
+  memset(lines, '\n', sizeof lines);
+  for (const bool while_waiting : {false, true}) {
+    HANDLE write_end;
+    ASSERT_TRUE(CreatePipe(&reading_end, &write_end, nullptr, 4096));
+    HANDLE closer = nullptr;
+    if (while_waiting)
+      closer = CreateThread(nullptr, 0, close_reading_end, nullptr, 0, nullptr);
+    else
+      CloseHandle(reading_end);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), 0);
+    ASSERT_GE(fd, 0);
+    size_t done;
+    EXPECT_EQ(write_some(fd, lines, sizeof lines, &done), kReaderGone)
+        << (while_waiting ? "closed while the write waits" : "closed before");
+    _close(fd);
+    if (closer != nullptr) {
+      WaitForSingleObject(closer, INFINITE);
+      CloseHandle(closer);
+    }
+  }
 }
 
 std::wstring shown_for(const std::string &text, size_t *taken) {
