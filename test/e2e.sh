@@ -633,7 +633,7 @@ for c in "${cases[@]}"; do
   mkdir "$work/$c" && cd "$work/$c" || exit 1
   deadline=$(deadline_of "$c")
   start=$SECONDS
-  IDSCAN_CASE=$c IDSCAN_CASE_DEADLINE=$deadline timeout -k 2 "$deadline" bash "$0" "$prog"
+  IDSCAN_CASE=$c IDSCAN_CASE_DEADLINE=$deadline timeout -k 2 "$deadline" bash "$here/e2e.sh" "$prog"
   result=$?
   cd "$work" || exit 1
   took="($((SECONDS - start)) s)"
@@ -641,7 +641,7 @@ for c in "${cases[@]}"; do
     echo "ok   $c $took"
   else
     failures=$((failures + 1))
-    [ $result -ge 124 ] && took="(past its deadline of $deadline s)"
+    [ $result = 124 ] || [ $result = 137 ] && took="(past its deadline of $deadline s)"
     echo "FAIL $c $took"
   fi
   if crashed "$work/$c"; then
