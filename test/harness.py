@@ -27,14 +27,17 @@ for the terminal's path. Modes:
                 at the argument FEED gives: `endless-text` (a marker, then
                 text with no end), `whole-and-half` ("@(#)whole\n@(#)half",
                 then held open), `no-writer` (its open waits), or `none`.
-                The run is under way once IDSCAN_UNDER_WAY, if set, is all
-                in `out`; for `endless-text` once a long text has begun to
-                go out; else after a moment
+                The run is under way once a stalled output is full; once
+                IDSCAN_UNDER_WAY, if set, or the whole line of
+                `whole-and-half`, is all in `out`; for `endless-text` once a
+                long text has begun to go out; else after a moment
 """
+import fcntl
 import os
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import termios
@@ -246,13 +249,31 @@ def interrupt(signame, output, feed, argv):
         with open("out", "rb") as f:
             return f.read(len(text)) == text
 
+    def held():
+        """How much a stalled output holds, unread."""
+        fd = reader.fileno() if output == "stalled-socket" else reader
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD,
+                                              b"\0" * 4))[0]
+
     under_way = os.environ.get("IDSCAN_UNDER_WAY", "").encode()
-    if under_way:
+    if feed == "whole-and-half":
+        under_way = b"\twhole\n"
+    if output.startswith("stalled-"):
+        # Full: it has held the same for a while, and the program waits.
+        deadline = time.time() + TIMEOUT
+        before, same = -1, 0
+        while time.time() < deadline and same < 20:
+            now = held()
+            same = same + 1 if now == before and now > 0 else 0
+            before = now
+            time.sleep(0.01)
+    elif under_way:
         deadline = time.time() + TIMEOUT
         while time.time() < deadline and not out_starts_with(under_way):
             got += a_moment()
         if not out_starts_with(under_way):
             err.write(b"[the output was not under way before the signal]\n")
+        time.sleep(START / 5)  # for the program to wait on its next read
     else:
         # A long text has begun to go out, or, for the rest, the program
         # has had time to start and to block.
