@@ -14,7 +14,7 @@ commands=(-n floor "out/read_floor corpus/programs > out/floor.out")
 for kib in $sizes; do
   build=../build/sweep-$kib
   cmake -S .. -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS=-DIDSCAN_BLOCK_SIZE=$((kib * 1024))" >/dev/null
+    "-DIDSCAN_BLOCK_SIZE=$((kib * 1024))" >/dev/null
   cmake --build "$build" --target idscan -j "$(nproc)" >/dev/null
   commands+=(-n "$kib" "$build/idscan corpus/programs > out/idscan.out")
 done

@@ -12,10 +12,8 @@
 
 // Files are read in blocks of this size into one static block (the tool
 // allocates nothing). 512 KiB suits both AMD and Intel machines measured;
-// docs/block-size.md has the figures. A test build may make it small.
-#ifndef IDSCAN_BLOCK_SIZE
-#define IDSCAN_BLOCK_SIZE (512 * 1024)
-#endif
+// docs/block-size.md has the figures. The build sets it; a benchmark
+// sweeps it.
 const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
 
 // What follows, as the road decides it.

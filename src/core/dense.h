@@ -1,18 +1,14 @@
 // Report lines where markers come densely, several to a 64-byte window: a
 // processor that can pick bytes out of a vector by a mask takes a window at
-// a time instead of a line at a time. Only 64-bit x86 builds for Linux
-// have it (the build defines IDSCAN_DENSE_SCAN); elsewhere the calls fold
-// away at compile time.
+// a time instead of a line at a time. Only x86-64 builds other than
+// Windows have it (the build sets IDSCAN_DENSE_SCAN to 1); elsewhere the
+// calls fold away at compile time.
 #ifndef IDSCAN_CORE_DENSE_H_
 #define IDSCAN_CORE_DENSE_H_
 
 #include <stddef.h>
 
-#ifdef IDSCAN_DENSE_SCAN
-const bool kDenseScanBuilt = true;
-#else
-const bool kDenseScanBuilt = false;
-#endif
+const bool kDenseScanBuilt = IDSCAN_DENSE_SCAN != 0;
 
 // Whether this processor runs the dense scan; scan_dense is called only
 // where it does.

@@ -1,7 +1,8 @@
 // The sink the scan core writes report lines into: a buffer and the state
 // of its escaping, nothing more. The core writes only into the room there
 // is and returns when it runs short; the output side empties the buffer.
-// Whether text is escaped is decided here and nowhere else.
+// Whether it escapes is set when it starts (sink_start); how is decided
+// here and nowhere else.
 #ifndef IDSCAN_CORE_SINK_H_
 #define IDSCAN_CORE_SINK_H_
 
@@ -9,11 +10,8 @@
 #include <string.h>
 
 // A marker-dense file makes many short lines, and a system call per line
-// costs more than the scan. The fuzzer's build makes it small, so that
-// short inputs fill it.
-#ifndef IDSCAN_SINK_SIZE
-#define IDSCAN_SINK_SIZE (64 * 1024)
-#endif
+// costs more than the scan. The build sets the size (64 KiB); the fuzzer's
+// build makes it small, so that short inputs fill it.
 const size_t kSinkSize = IDSCAN_SINK_SIZE;
 
 struct Sink {
