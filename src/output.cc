@@ -37,11 +37,11 @@ static size_t through_last_line_end(const unsigned char *p, size_t n) {
 // Writes the first n bytes of the sink in writes of at most the write
 // limit, each ending at a line end where the limit allows one, and drops
 // what went out from the sink.
-static WriteOutcome write_front(Output *out, size_t n) {
+static Outcome write_front(Output *out, size_t n) {
   Sink *sink = &out->sink;
   size_t sent = 0;
-  WriteOutcome outcome = kWritten;
-  while (sent < n && outcome == kWritten) {
+  Outcome outcome = kDone;
+  while (sent < n && outcome == kDone) {
     size_t chunk = n - sent;
     if (chunk > out->write_limit) {
       chunk = through_last_line_end(sink->buf + sent, out->write_limit);
@@ -60,11 +60,11 @@ static WriteOutcome write_front(Output *out, size_t n) {
   return outcome;
 }
 
-WriteOutcome output_lines(Output *out) {
+Outcome output_lines(Output *out) {
   return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
 }
 
-WriteOutcome output_room(Output *out) {
+Outcome output_room(Output *out) {
   const size_t whole = through_last_line_end(out->sink.buf, out->sink.used);
   return write_front(out, whole > 0 ? whole : out->sink.used);
 }
@@ -90,15 +90,15 @@ void output_diagnostic(Output *out, const char *path) {
 }
 
 void output_last_lines(Output *out) {
-  WriteOutcome outcome;
-  while ((outcome = output_lines(out)) == kWriteCutShort) {
+  Outcome outcome;
+  while ((outcome = output_lines(out)) == kCutShort) {
   }
-  if (outcome == kWritten && out->mid_line) {
+  if (outcome == kDone && out->mid_line) {
     // Whatever is left is the rest of that line, cut short.
     out->sink.used = 0;
     out->sink.held_c2 = false;
     sink_put(&out->sink, '\n');
-    while (output_lines(out) == kWriteCutShort) {
+    while (output_lines(out) == kCutShort) {
     }
   }
 }

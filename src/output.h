@@ -23,12 +23,12 @@ struct Output {
 void output_open(Output *out, int fd, OutputKind kind);
 
 // Writes the whole lines gathered; an unended line stays.
-WriteOutcome output_lines(Output *out);
+Outcome output_lines(Output *out);
 
 // Makes room in a sink that has too little: writes the whole lines
 // gathered or, where the buffer holds only the start of one line, all of
 // it.
-WriteOutcome output_room(Output *out);
+Outcome output_room(Output *out);
 
 // Writes "could not open PATH" and a line end in one write; failures are
 // ignored.

@@ -6,76 +6,29 @@
 // One scan runs at a time, so the block is static, aligned to a cache line.
 alignas(64) static unsigned char block[kBlockSize];
 
-// Report lines gather here until a file is done or the buffer is full;
-// diagnostics go out one whole line at a time.
+// Report lines gather here and go out after each read, or sooner where
+// the buffer fills; diagnostics go out one line at a time.
 static Output out;
 static Output err;
 const int kStandardOutput = 1;
 const int kStandardError = 2;
 
-// What an open, a read or a write said, as far as the road cares.
-enum Said {
-  kGoesOn,    // opened, data read, written
-  kIsOver,    // the end of input, a read error, nothing to open
-  kNoFile,    // a directory
-  kNoReader,  // the reader of the reports has gone
-  kCutShort,  // a signal came while it waited
-};
-
-static Said said(OpenOutcome o) {
-  switch (o) {
-  case kOpened:
-    return kGoesOn;
-  case kNotOpened:
-    return kNoFile;
-  case kOpenCutShort:
-    break;
-  }
-  return kCutShort;
-}
-
-static Said said(ReadOutcome r) {
-  switch (r) {
-  case kData:
-    return kGoesOn;
-  case kEndOfInput:
-  case kReadError:
-    return kIsOver;
-  case kIsDirectory:
-    return kNoFile;
-  case kReadCutShort:
-    break;
-  }
-  return kCutShort;
-}
-
-static Said said(WriteOutcome w) {
-  switch (w) {
-  case kWritten:
-    return kGoesOn;
-  case kReaderGone:
-    return kNoReader;
-  case kWriteCutShort:
-    break;
-  }
-  return kCutShort;
-}
-
-// The one place that decides how a file and the run go on. An interrupt
-// ends the run, whatever was said; a signal that was no interrupt means
-// the same again.
-static Course decide(Said s) {
+// The one place that decides how a file and the run go on, from what an
+// open, a read or a write said. An interrupt ends the run, whatever was
+// said.
+static Course decide(Outcome said) {
   if (interrupted())
     return kEndRun;
-  switch (s) {
-  case kGoesOn:
-  case kCutShort:
+  switch (said) {
+  case kDone:
     return kReadOn;
-  case kIsOver:
+  case kCutShort:
+    return kAgain;
+  case kEnded:
     return kNextPath;
   case kNoFile:
     return kNotAFile;
-  case kNoReader:
+  case kReaderGone:
     break;
   }
   // Once nothing more can be delivered, reading on is wasted, and may
@@ -86,20 +39,16 @@ static Course decide(Said s) {
 // Writes what is gathered in `to`: its whole lines or, where `for_room`
 // and its buffer holds only the start of one line, that.
 static Course write_out(Output *to, bool for_room) {
-  for (;;) {
-    const WriteOutcome w = for_room ? output_room(to) : output_lines(to);
-    const Course course = decide(said(w));
-    if (course != kReadOn || w == kWritten)
-      return course;
-  }
+  Course course;
+  do
+    course = decide(for_room ? output_room(to) : output_lines(to));
+  while (course == kAgain);
+  return course;
 }
 
-// A short read from a file means its end; from a pipe, a FIFO or a
-// terminal, that nothing more is there yet, so the next read may wait and
-// what was found must be out first.
-static bool arrived_in_part(size_t n) { return n < kBlockSize; }
-
-// Hands the n bytes read to the core, emptying its sink as it fills.
+// Hands the n bytes read to the core, emptying its sink as it fills, and
+// writes the whole lines found: from a pipe, a FIFO, a terminal or a
+// socket the next read may wait, however much this one took.
 static Course scan_read(Scan *scan, size_t n, Output *to) {
   scan->next = block;
   scan->end = block + n;
@@ -108,7 +57,7 @@ static Course scan_read(Scan *scan, size_t n, Output *to) {
     if (course != kReadOn)
       return course;
   }
-  return arrived_in_part(n) ? write_out(to, false) : kReadOn;
+  return write_out(to, false);
 }
 
 Course scan_stream(Input *in, Output *to) {
@@ -116,11 +65,10 @@ Course scan_stream(Input *in, Output *to) {
   Course course;
   do {
     size_t n;
-    const ReadOutcome r = read_input(in, block, kBlockSize, &n);
-    course = decide(said(r));
-    if (course == kReadOn && r == kData)
+    course = decide(read_input(in, block, kBlockSize, &n));
+    if (course == kReadOn)
       course = scan_read(&scan, n, to);
-  } while (course == kReadOn);
+  } while (course == kReadOn || course == kAgain);
   if (course != kNextPath)
     return course;
   // A text cut off by the end of input still gets its line end.
@@ -140,24 +88,32 @@ void start_run() {
 }
 
 static Course open_path(const char *path, Input *in) {
-  for (;;) {
-    const OpenOutcome o = open_input(path, in);
-    const Course course = decide(said(o));
-    if (course != kReadOn || o == kOpened)
-      return course;
-  }
+  Course course;
+  do
+    course = decide(open_input(path, in));
+  while (course == kAgain);
+  return course;
 }
 
 // Writes the diagnostic for `path`; failed writes to standard error, its
-// reader gone among them, are ignored.
+// reader gone among them, are ignored (output_diagnostic).
 static Course tell(const char *path, Course after) {
   output_diagnostic(&err, path);
-  return decide(kGoesOn) == kEndRun ? kEndRun : after;
+  return interrupted() ? kEndRun : after;
+}
+
+// Once the reader of the reports has gone, a path is only tried, for its
+// diagnostic.
+static Course try_path(const char *path) {
+  const Course course = decide(try_input(path));
+  if (course == kNotAFile)
+    return tell(path, kTellOnly);
+  return course == kEndRun ? kEndRun : kTellOnly;
 }
 
 Course scan_path(const char *path, Course course) {
   if (course == kTellOnly)
-    return input_openable(path) ? course : tell(path, course);
+    return try_path(path);
   Input in;
   course = open_path(path, &in);
   if (course == kReadOn) {
@@ -169,7 +125,7 @@ Course scan_path(const char *path, Course course) {
 
 int end_run(Course course) {
   // An interrupt may come after the last path's last look.
-  if (course != kEndRun && decide(kGoesOn) != kEndRun)
+  if (course != kEndRun && !interrupted())
     return 0;
   output_last_lines(&out);
   end_by_interrupt();

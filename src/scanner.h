@@ -19,6 +19,7 @@ const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
 // What follows, as the road decides it.
 enum Course {
   kReadOn,    // go on with this file
+  kAgain,     // the same call again: a signal that was no interrupt cut it
   kNextPath,  // this file is done: scan the next path
   kNotAFile,  // this path is no file to scan: report it, take the next
   kTellOnly,  // the reader of the reports has gone: read nothing more, and
@@ -26,15 +27,14 @@ enum Course {
   kEndRun,    // an interrupt: end the run
 };
 
-// The scanner's one operation. Reads `in` from its current position to end
-// of input (a read error counts as end of input) and writes one line to
-// `out` for each "@(#)" marker: a tab, the bytes after the marker up to the
-// next NUL, LF or CR, and a line end. Does not close `in`. Returns
-// kNextPath once everything found has been written; a read that found less
-// than it asked for has its lines written before the next read waits.
-// Returns kNotAFile for a directory, kTellOnly once the reader of `out` has
-// gone, kEndRun at an interrupt, with the lines not yet written left in
-// `out`.
+// Reads `in` from its current position to end of input (a read error
+// counts as end of input) and writes one line to `out` for each "@(#)"
+// marker: a tab, the bytes after the marker up to the next NUL, LF or CR,
+// and a line end. Does not close `in`. Returns kNextPath once everything
+// found has been written; the whole lines each read completes are written
+// before the next read, which may wait. Returns kNotAFile for a directory,
+// kTellOnly once the reader of `out` has gone, kEndRun at an interrupt,
+// with the lines not yet written left in `out`.
 Course scan_stream(Input *in, Output *out);
 
 // Readies standard output and standard error.

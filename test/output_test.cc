@@ -57,7 +57,7 @@ void put_text(Output *out, const unsigned char *p, size_t n) {
   while ((taken = sink_text(&out->sink, p, n)) < n) {
     p += taken;
     n -= taken;
-    ASSERT_EQ(output_room(out), kWritten);
+    ASSERT_EQ(output_room(out), kDone);
   }
 }
 
@@ -68,18 +68,18 @@ std::vector<string> writes_of(const std::vector<string> &texts, size_t limit,
   return writes_made(limit, [&](Output *out) {
     for (const string &text : texts) {
       while (!sink_tab(&out->sink))
-        ASSERT_EQ(output_room(out), kWritten);
+        ASSERT_EQ(output_room(out), kDone);
       put_text(out, bytes(text), text.size() / 3);
       put_text(out, bytes(text) + text.size() / 3,
                text.size() - text.size() / 3);
       while (!sink_end_line(&out->sink))
-        ASSERT_EQ(output_room(out), kWritten);
+        ASSERT_EQ(output_room(out), kDone);
     }
     if (!open_end.empty()) {
       ASSERT_TRUE(sink_tab(&out->sink));
       put_text(out, bytes(open_end), open_end.size());
     }
-    ASSERT_EQ(output_lines(out), kWritten);
+    ASSERT_EQ(output_lines(out), kDone);
   });
 }
 

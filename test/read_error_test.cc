@@ -63,7 +63,7 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
 
 TEST(ScanStream, DirectoryIsNoFileToScan) {
   Input in;
-  ASSERT_EQ(open_input(".", &in), kOpened);
+  ASSERT_EQ(open_input(".", &in), kDone);
   FILE *out = tmpfile();
   static Output output;
   output_open(&output, fileno(out), kReports);

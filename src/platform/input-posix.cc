@@ -9,39 +9,39 @@
 // terminal, or its hang-up would end the tool.
 const int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
-OpenOutcome open_input(const char *path, Input *in) {
+Outcome open_input(const char *path, Input *in) {
   // A directory opens too; its first read tells, which spares a stat call
   // per file. The open of a FIFO waits for a writer.
   int fd = open(path, kOpenFlags);
   if (fd < 0)
-    return errno == EINTR ? kOpenCutShort : kNotOpened;
+    return errno == EINTR ? kCutShort : kNoFile;
   in->fd = fd;
-  return kOpened;
+  return kDone;
 }
 
-bool input_openable(const char *path) {
+Outcome try_input(const char *path) {
   int fd = open(path, kOpenFlags | O_NONBLOCK);
   if (fd < 0)
-    return false;
+    return kNoFile;
   struct stat st;
   bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   close(fd);
-  return file;
+  return file ? kDone : kNoFile;
 }
 
-ReadOutcome read_input(Input *in, unsigned char *buf, size_t size,
+Outcome read_input(Input *in, unsigned char *buf, size_t size,
                        size_t *got) {
   *got = 0;
   const ssize_t n = read(in->fd, buf, size);
   if (n > 0) {
     *got = static_cast<size_t>(n);
-    return kData;
+    return kDone;
   }
   if (n == 0)
-    return kEndOfInput;
+    return kEnded;
   if (errno == EINTR)
-    return kReadCutShort;
-  return errno == EISDIR ? kIsDirectory : kReadError;
+    return kCutShort;
+  return errno == EISDIR ? kNoFile : kEnded;
 }
 
 void close_input(const Input *in) { close(in->fd); }

@@ -10,9 +10,9 @@
 static wchar_t wide_path[kMaxWidePath];
 static wchar_t extended[kMaxWidePath];
 
-OpenOutcome open_input(const char *path, Input *in) {
+Outcome open_input(const char *path, Input *in) {
   if (utf8_to_utf16(path, strlen(path) + 1, wide_path, kMaxWidePath) == 0)
-    return kNotOpened;
+    return kNoFile;
   // Share everything, so that a file another program is still writing can
   // be scanned, whether or not that program lets it be renamed or deleted
   // (as log writers do), and so that scanning never stops another program
@@ -24,34 +24,32 @@ OpenOutcome open_input(const char *path, Input *in) {
                          GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    return kNotOpened;
+    return kNoFile;
   int fd =
       _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
-    return kNotOpened;
+    return kNoFile;
   }
   in->fd = fd;  // a directory does not open at all
-  return kOpened;
+  return kDone;
 }
 
 // Opening waits on nothing here, so opening and closing tells.
-bool input_openable(const char *path) {
+Outcome try_input(const char *path) {
   Input in;
-  if (open_input(path, &in) != kOpened)
-    return false;
-  close_input(&in);
-  return true;
+  const Outcome opened = open_input(path, &in);
+  if (opened == kDone)
+    close_input(&in);
+  return opened;
 }
 
 // A console program's interrupt cuts no read short.
-ReadOutcome read_input(Input *in, unsigned char *buf, size_t size,
+Outcome read_input(Input *in, unsigned char *buf, size_t size,
                        size_t *got) {
   const int n = _read(in->fd, buf, static_cast<unsigned>(size));
   *got = n > 0 ? static_cast<size_t>(n) : 0;
-  if (n > 0)
-    return kData;
-  return n == 0 ? kEndOfInput : kReadError;
+  return n > 0 ? kDone : kEnded;
 }
 
 void close_input(const Input *in) { _close(in->fd); }

@@ -5,35 +5,25 @@
 
 #include <stddef.h>
 
+#include "outcome.h"
+
 struct Input {
   int fd;
 };
 
-enum OpenOutcome {
-  kOpened,
-  kNotOpened,     // missing, unreadable, ...: no file to scan
-  kOpenCutShort,  // a signal (an interrupt?) came while the open waited
-};
+// Opens an existing file for raw byte reading: kDone, kNoFile or
+// kCutShort. The path is UTF-8 on Windows and raw bytes elsewhere.
+Outcome open_input(const char *path, Input *in);
 
-// Opens an existing file for raw byte reading. The path is UTF-8 on
-// Windows and raw bytes elsewhere.
-OpenOutcome open_input(const char *path, Input *in);
-
-// Whether open_input would open `path` as a file to scan, found out without
-// reading it or waiting on it (a FIFO with no writer, a terminal).
-bool input_openable(const char *path);
-
-enum ReadOutcome {
-  kData,
-  kEndOfInput,
-  kReadError,     // ends the file's scan as its end does
-  kIsDirectory,   // it opened, but is a directory: told by its first read
-  kReadCutShort,  // a signal (an interrupt?) came while the read waited
-};
+// Whether open_input would open `path` as a file to scan (kDone or
+// kNoFile), found out without reading it or waiting on it (a FIFO with no
+// writer, a terminal).
+Outcome try_input(const char *path);
 
 // Reads at most `size` bytes, taking what is there, and sets *got to how
-// many it read.
-ReadOutcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got);
+// many it read: kDone with at least one byte; kEnded; kNoFile for a
+// directory, which opens but tells at its first read; kCutShort.
+Outcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got);
 
 void close_input(const Input *in);
 

@@ -19,7 +19,7 @@ size_t open_output(int fd, OutputKind) {
 // A write that a signal cuts short returns a part, or fails with EINTR;
 // either way the caller hears of it, since the signal may be an interrupt
 // and the output one that has stopped taking more.
-WriteOutcome write_some(int fd, const unsigned char *p, size_t n,
+Outcome write_some(int fd, const unsigned char *p, size_t n,
                         size_t *done) {
   *done = 0;
   while (*done < n) {
@@ -27,22 +27,22 @@ WriteOutcome write_some(int fd, const unsigned char *p, size_t n,
     if (wrote > 0) {
       *done += static_cast<size_t>(wrote);
       if (*done < n)
-        return kWriteCutShort;
+        return kCutShort;
     } else if (wrote == 0) {
       break;  // nothing taken and no error: give up on it
     } else if (errno == EPIPE) {
       return kReaderGone;
     } else if (errno == EINTR) {
-      return kWriteCutShort;
+      return kCutShort;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking output that is full: wait until it takes more.
       struct pollfd out = {fd, POLLOUT, 0};
       if (poll(&out, 1, -1) < 0 && errno == EINTR)
-        return kWriteCutShort;
+        return kCutShort;
     } else {
       break;  // a full disk, the file size limit: ignored
     }
   }
   *done = n;
-  return kWritten;
+  return kDone;
 }

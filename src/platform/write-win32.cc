@@ -42,7 +42,7 @@ size_t open_output(int fd, OutputKind kind) {
 // runtime's write maps some of them to errors that do not. A console
 // program's interrupt cuts no write short: the handler's grace time ends
 // one that blocks.
-static WriteOutcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
+static Outcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
   const size_t kMaxWrite = 1u << 30;
   while (n > 0) {
     DWORD done = 0;
@@ -52,19 +52,19 @@ static WriteOutcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
       if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
           error == ERROR_PIPE_NOT_CONNECTED)
         return kReaderGone;
-      return kWritten;  // a full disk: ignored
+      return kDone;  // a full disk: ignored
     }
     if (done == 0)
       break;
     p += done;
     n -= done;
   }
-  return kWritten;
+  return kDone;
 }
 
 // A console shows UTF-16 written with WriteConsoleW whatever its code page;
 // bytes written to it would be shown in that code page.
-static WriteOutcome write_console(HANDLE console, const unsigned char *p,
+static Outcome write_console(HANDLE console, const unsigned char *p,
                                   size_t n) {
   static wchar_t shown[2 * kConsolePiece];
   while (n > 0) {
@@ -75,12 +75,12 @@ static WriteOutcome write_console(HANDLE console, const unsigned char *p,
     p += taken;
     n -= taken;
   }
-  return kWritten;
+  return kDone;
 }
 
 static unsigned char crlf[64 * 1024];
 
-WriteOutcome write_some(int fd, const unsigned char *p, size_t n,
+Outcome write_some(int fd, const unsigned char *p, size_t n,
                         size_t *done) {
   *done = n;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -96,11 +96,11 @@ WriteOutcome write_some(int fd, const unsigned char *p, size_t n,
         crlf[used++] = '\r';
       crlf[used++] = p[taken];
     }
-    const WriteOutcome outcome = write_raw(h, crlf, used);
-    if (outcome != kWritten)
+    const Outcome outcome = write_raw(h, crlf, used);
+    if (outcome != kDone)
       return outcome;
     p += taken;
     n -= taken;
   }
-  return kWritten;
+  return kDone;
 }

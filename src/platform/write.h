@@ -4,15 +4,11 @@
 
 #include <stddef.h>
 
+#include "outcome.h"
+
 enum OutputKind {
   kReports,      // the bytes of files, as they stand
   kDiagnostics,  // the tool's own UTF-8 text
-};
-
-enum WriteOutcome {
-  kWritten,       // all of it, or a failure that is ignored (a full disk)
-  kReaderGone,    // nothing more can be delivered
-  kWriteCutShort  // part of it, or none: a signal (an interrupt?) came
 };
 
 // Whether `fd` is a terminal (on Windows, a console).
@@ -25,7 +21,7 @@ size_t open_output(int fd, OutputKind kind);
 
 // Writes [p, p + n) to `fd`, waiting while the output cannot take more,
 // and sets *done to how much of it went out (all of it where a failure is
-// ignored).
-WriteOutcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
+// ignored): kDone, kReaderGone, or kCutShort with part of it or none.
+Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 
 #endif  // IDSCAN_PLATFORM_WRITE_H_
