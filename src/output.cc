@@ -10,7 +10,6 @@ void output_open(Output *out, int fd, OutputKind kind) {
   sink_start(&out->sink, is_terminal(fd));
   out->fd = fd;
   out->write_limit = open_output(fd, kind);
-  out->mid_line = false;
 }
 
 // Report lines are mostly short, so the last line end is looked for
@@ -53,7 +52,6 @@ static Outcome write_front(Output *out, size_t n) {
     sent += done;
   }
   if (sent > 0) {
-    out->mid_line = sink->buf[sent - 1] != '\n';
     sink->used -= sent;
     memmove(sink->buf, sink->buf + sent, sink->used);
   }
@@ -93,7 +91,7 @@ void output_last_lines(Output *out) {
   Outcome outcome;
   while ((outcome = output_lines(out)) == kCutShort) {
   }
-  if (outcome == kDone && out->mid_line) {
+  if (outcome == kDone && line_open(out->fd)) {
     // Whatever is left is the rest of that line, cut short.
     out->sink.used = 0;
     out->sink.held_c2 = false;

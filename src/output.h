@@ -14,8 +14,6 @@ struct Output {
   int fd;
   // The most one write may hold: on a pipe, what the system writes whole.
   size_t write_limit;
-  // A line's start has gone out, and its end not yet.
-  bool mid_line;
 };
 
 // Sets up `out` to write to `fd`, deciding once whether to escape and how

@@ -30,6 +30,7 @@ fi
 deadline_gnu_parallel_runs_keep_lines_whole=30
 deadline_interrupt_keeps_lines_found=30
 deadline_interrupt_while_waiting=60
+deadline_interrupt_at_random_moments=120
 deadline_interrupt_ends_a_long_text_at_a_line_end=30
 deadline_parallel_runs_into_a_file_keep_lines_whole=30
 deadline_parallel_runs_into_a_pipe_keep_lines_whole=30
@@ -501,8 +502,9 @@ interrupted() {
   local row="$signal, $output, $feed"
   # Wine turns SIGINT into Ctrl-C, which ends a console program with
   # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
-  local want_status=-$(kill -l "${signal%-ignored}")
-  [ "$signal" = INT-ignored ] && want_status=-$(kill -l TERM)
+  # SIGNAL-ignored or SIGNAL-blocked: the run ends by the SIGTERM after.
+  local want_status=-$(kill -l "${signal%-*}")
+  [[ $signal == *-* ]] && want_status=-$(kill -l TERM)
   [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
     fail "$row: ended with $(cat status), not $want_status"
@@ -575,6 +577,124 @@ sys.exit(0 if re.fullmatch(rb"\tx+\r?\n", out) and len(out) > 65536 else 1)' ||
   done
 }
 
+# Runs the program with test/signal_shim.cc preloaded, which raises a
+# signal just before the given open, read, or read with nothing to read
+# yet (wait) reaches the system, and keeps the grace timer from firing
+# (never) or fires it at once (now). Standard input holds FILE and is
+# held open (harness.py held-stdin); a run that ends by signal N has
+# status -N.
+#   shimmed CALL:N:SIGNAL never|now FILE ARG...
+shimmed() {
+  local plan=$1 grace=$2 file=$3
+  shift 3
+  LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
+    IDSCAN_SHIM_RAISE=$plan IDSCAN_SHIM_GRACE=$grace harness held-stdin "$file" "$prog" "$@"
+}
+
+case_interrupt_just_before_a_wait() {
+  # The signal lands after the run's last look for an interrupt and before
+  # the call that waits: a read of a pipe that has given a line and a
+  # half, the open of a FIFO with no writer. The run ends by the signal at
+  # once, with the whole lines found; the shim keeps the grace timer from
+  # firing, so a run that waited for it would hang.
+  mk a '@(#)a\n'
+  mk whole-and-half '@(#)whole\n@(#)half'
+  mkfifo lonely
+  local signal number
+  for signal in INT TERM HUP; do
+    number=$(kill -l $signal)
+    row="$signal at a read"
+    shimmed wait:1:$number never whole-and-half /dev/stdin
+    [ "$(cat status)" = -$number ] || fail "$row: status $(cat status)"
+    cmp -s out <(printf '\twhole\n') || fail "$row: $(od -c out | head -2)"
+    row="$signal at an open"
+    shimmed open:2:$number never /dev/null a lonely a
+    [ "$(cat status)" = -$number ] || fail "$row: status $(cat status)"
+    cmp -s out <(printf '\ta\n') || fail "$row: $(od -c out | head -2)"
+  done
+}
+
+case_interrupt_at_random_moments() {
+  # 500 runs reading a FIFO that waits, and 500 reading a terminal, each
+  # sent an interrupt at a random moment: each ends by its signal, none
+  # through the grace time, which the shim keeps from firing.
+  local kind
+  for kind in fifo tty; do
+    LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 IDSCAN_SHIM_GRACE=never \
+      harness random-moments 500 $kind "$prog" INPUT
+    [ ! -s out ] || fail "$kind: $(sort out | uniq -c | head -5)"
+  done
+}
+
+case_interrupt_after_the_reader_has_gone() {
+  # Once the reader of the reports has gone, later paths are only tried;
+  # an interrupt there ends the run too, before the next path is tried
+  # (the shim ends a run that opens one more with status 97).
+  mk a '@(#)a\n'
+  local paths
+  paths=$(seq -f 'missing%g' 50)
+  # The shim is loaded into python too, which it leaves alone.
+  LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
+    IDSCAN_SHIM_RAISE=open:3:15 $limit python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+print(subprocess.run(sys.argv[1:], stdout=w).returncode)' "$prog" a $paths >status 2>err
+  [ "$(cat status)" = -15 ] || fail "status $(cat status), not -15 (SIGTERM)"
+  cmp -s err <(printf 'could not open missing1\n') || fail "stderr $(head -c 200 err)"
+}
+
+case_grace_time_ends_a_started_line() {
+  # The grace timer fires at once after the signal, which comes when a
+  # long text is out in part and the input has nothing more yet: the
+  # output still ends at a line end.
+  { printf '@(#)'; head -c 200000 /dev/zero | tr '\0' x; } >long
+  shimmed wait:1:15 now long /dev/stdin
+  [ "$(cat status)" = -15 ] || fail "status $(cat status)"
+  python3 -c 'import re, sys
+sys.exit(0 if re.fullmatch(rb"\tx{65535,}\n", open("out", "rb").read()) else 1)' ||
+    fail "$(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
+}
+
+case_full_block_from_a_pipe_goes_out_at_once() {
+  # A read that fills the whole 512 KiB block from a pipe that may give
+  # more later: its lines go out before the next read waits.
+  python3 -c 'import fcntl, os, select, subprocess, sys
+block = 512 * 1024
+r, w = os.pipe()
+fcntl.fcntl(w, 1031, 2 * block)  # F_SETPIPE_SZ
+line = b"@(#)chunk one\n"
+os.write(w, line + b"x" * (block - len(line)))
+proc = subprocess.Popen(sys.argv[2:], stdin=r, stdout=subprocess.PIPE)
+os.close(r)
+ready = select.select([proc.stdout], [], [], float(sys.argv[1]))[0]
+got = os.read(proc.stdout.fileno(), 100) if ready else b"[nothing before the pipe ended]"
+os.close(w)
+proc.wait()
+open("out", "wb").write(got)' "${IDSCAN_CASE_DEADLINE:-60}" $launcher "$prog" /dev/stdin
+  cmp -s out <(printf '\tchunk one\n') || fail "$(od -c out | head -2)"
+}
+
+case_alarm_from_outside() {
+  # SIGALRM that the tool did not set ends it as it ends any program: sent,
+  # or left running by the parent before exec. Ignored or blocked at
+  # start, it stays without effect, and the run goes on to its interrupt.
+  mk a '@(#)a\n'
+  mkfifo lonely
+  interrupted ALRM file whole-and-half '\twhole\n' "" FEED
+  interrupted ALRM-ignored file whole-and-half '\twhole\n' "" FEED
+  interrupted ALRM-blocked file whole-and-half '\twhole\n' "" FEED
+  $limit python3 -c 'import os, signal, sys
+signal.setitimer(signal.ITIMER_REAL, 0.2)
+os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" a lonely >out 2>err
+  echo $? >status
+  [ "$(cat status)" = 142 ] || fail "an alarm left running: status $(cat status), not 142"
+  cmp -s out <(printf '\ta\n') || fail "an alarm left running: $(od -c out | head -2)"
+  # The grace time holds with SIGALRM blocked at start.
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  sed 's/^@(#)/\t/' lines >want
+  IDSCAN_BLOCKED_AT_START=ALRM interrupted TERM stalled-pipe none lines-of:want "" lines
+}
+
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
 # the very end.
 case_slow_past_4gib() {
@@ -592,7 +712,10 @@ slow_by_design="case_slow_past_4gib"
 # POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
 # file name, a FIFO read as its data arrives: wine reads one as a file, to
 # the end of the block); the rest run under wine as well.
-posix_only="case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+posix_only="case_interrupt_at_random_moments case_interrupt_just_before_a_wait case_interrupt_after_the_reader_has_gone case_grace_time_ends_a_started_line case_full_block_from_a_pipe_goes_out_at_once case_alarm_from_outside case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
+# Cases that place a signal with the shim (IDSCAN_SHIM, built natively on
+# Linux only).
+needs_shim="case_interrupt_at_random_moments case_interrupt_just_before_a_wait case_interrupt_after_the_reader_has_gone case_grace_time_ends_a_started_line"
 [ "$platform" = windows ] && . "$here/e2e-windows.sh"
 
 # Run by the loop below: one case, in its own folder, failing by its status.
@@ -626,6 +749,7 @@ fi
 for c in "${cases[@]}"; do
   c=case_${c#case_}
   if { [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; } ||
+    { [ -z "${IDSCAN_SHIM:-}" ] && [[ " $needs_shim " == *" $c "* ]]; } ||
     [[ " ${IDSCAN_SKIP:-} " == *" ${c#case_} "* ]]; then
     echo "skip $c"
     continue

@@ -15,12 +15,23 @@ for the terminal's path. Modes:
   hangup        as typed-eof, but the terminal hangs up instead, the
                 program running as a session leader
   slow-reader   standard output is a non-blocking pipe, read slowly
+  random-moments N fifo|tty
+                N runs reading INPUT, an argument that stands for a FIFO
+                given a line and held open, or for a terminal; each is sent
+                INT, TERM or HUP at a random moment of its first 20 ms.
+                Writes to `out` each run that did not end by its signal
+                within the deadline.
+  held-stdin FILE
+                standard input is a pipe that holds FILE's bytes (up to
+                1 MiB) and is held open, without more, until the run ends
   interrupt SIGNAL OUTPUT FEED
                 sends SIGNAL (INT, TERM, HUP) once the run is under way, and
                 writes how it ended to `status`: -N if signal N ended it,
                 or its exit status; and to `ended_after` how many seconds
-                after the signal. SIGNAL INT-ignored starts the run with
-                SIGINT ignored, sends it, and then, the run going on, TERM.
+                after the signal. SIGNAL INT-ignored (or another) starts
+                the run with SIGINT ignored, INT-blocked with it blocked,
+                sends it, and then, the run going on, TERM. The signals
+                named in IDSCAN_BLOCKED_AT_START (ALRM ...) start blocked.
                 OUTPUT is standard output: `file`, a `pipe` read as it
                 comes, or a `stalled-pipe` or a `stalled-socket` that
                 nobody reads until the run has ended. FEED is what a FIFO
@@ -172,6 +183,57 @@ def slow_reader(argv):
     finish(out, err, proc.wait(TIMEOUT))
 
 
+def held_stdin(path, argv):
+    r, w = os.pipe()
+    fcntl.fcntl(w, 1031, 1 << 20)  # F_SETPIPE_SZ
+    with open(path, "rb") as f:
+        os.write(w, f.read())
+    proc = subprocess.Popen(argv, stdin=r, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    os.close(r)
+    try:
+        out, err = proc.communicate(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        err += b"[still running at the deadline]\n"
+    os.close(w)
+    finish(out, err, proc.returncode)
+
+
+def random_moments(trials, kind, argv):
+    import random
+    wrong = []
+    if kind == "fifo":
+        os.mkfifo("moments")
+    for _ in range(trials):
+        if kind == "fifo":
+            holder = os.open("moments", os.O_RDWR)  # a writer that stays
+            os.write(holder, b"@(#)a\n")
+            ends, path = [holder], "moments"
+        else:
+            master, slave = raw_pty()
+            ends, path = [master, slave], os.ttyname(slave)
+        proc = subprocess.Popen([path if a == "INPUT" else a for a in argv],
+                                stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(random.uniform(0, 0.02))
+        number = random.choice([signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+        proc.send_signal(number)
+        try:
+            status = proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            status = "still running"
+        if status != -number:
+            wrong.append("%s: %s\n" % (number.name, status))
+        for end in ends:
+            os.close(end)
+    finish("".join(wrong).encode(), b"", 0)
+
+
 # How long an interrupted run may take to end: the grace time for its
 # last writes, and a margin (more under an emulator).
 GRACE = 2
@@ -204,8 +266,14 @@ def feed_fifo(kind):
 
 
 def interrupt(signame, output, feed, argv):
-    ignored = signame == "INT-ignored"
-    number = signal.SIGTERM if ignored else getattr(signal, "SIG" + signame)
+    signame, _, at_start = signame.partition("-")
+    first = getattr(signal, "SIG" + signame)
+    ignored = at_start != ""
+    number = signal.SIGTERM if ignored else first
+    blocked = [getattr(signal, "SIG" + name) for name in
+               os.environ.get("IDSCAN_BLOCKED_AT_START", "").split()]
+    if at_start == "blocked":
+        blocked.append(first)
     feeder = feed_fifo(feed)
     argv = ["feed" if a == "FEED" else a for a in argv]
     err = open("err", "wb")
@@ -219,11 +287,13 @@ def interrupt(signame, output, feed, argv):
     # A background job's SIGINT may start out ignored; the program must
     # start with it as a user's shell leaves it, or, for INT-ignored, as
     # nohup does.
-    start_int = signal.SIG_IGN if ignored else signal.SIG_DFL
+    def start():
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        if at_start == "ignored":
+            signal.signal(first, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
-                            stderr=err,
-                            preexec_fn=lambda: signal.signal(signal.SIGINT,
-                                                             start_int))
+                            stderr=err, preexec_fn=start)
     got = b""
     if output == "pipe":
         os.close(out)
@@ -281,10 +351,11 @@ def interrupt(signame, output, feed, argv):
         while time.time() < deadline and out_size() < (1 << 18):
             got += a_moment()
     if ignored:
-        proc.send_signal(signal.SIGINT)
+        proc.send_signal(first)
         time.sleep(0.5)
         if proc.poll() is not None:
-            err.write(b"[an ignored SIGINT ended the run]\n")
+            err.write(b"[a signal %s at start ended the run]\n"
+                      % at_start.encode())
     proc.send_signal(number)
     sent = time.time()
     status = None
@@ -330,6 +401,10 @@ def main():
         terminal_as_path(mode, argv)
     elif mode == "slow-reader":
         slow_reader(argv)
+    elif mode == "random-moments":
+        random_moments(int(argv[0]), argv[1], argv[2:])
+    elif mode == "held-stdin":
+        held_stdin(argv[0], argv[1:])
     elif mode == "interrupt":
         interrupt(argv[0], argv[1], argv[2], argv[3:])
     else:

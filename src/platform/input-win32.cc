@@ -45,8 +45,7 @@ Outcome try_input(const char *path) {
 }
 
 // A console program's interrupt cuts no read short.
-Outcome read_input(Input *in, unsigned char *buf, size_t size,
-                       size_t *got) {
+Outcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got) {
   const int n = _read(in->fd, buf, static_cast<unsigned>(size));
   *got = n > 0 ? static_cast<size_t>(n) : 0;
   return n > 0 ? kDone : kEnded;

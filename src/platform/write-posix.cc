@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "wait-posix.h"
 #include "write.h"
+
+// Per standard stream, whether the last byte written to it left a line
+// open; read by the grace time's handler.
+const int kStreams = 3;
+static volatile sig_atomic_t open_line[kStreams];
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
@@ -16,18 +22,24 @@ size_t open_output(int fd, OutputKind) {
   return SIZE_MAX;
 }
 
+static void note_last_byte(int fd, unsigned char last) {
+  if (fd >= 0 && fd < kStreams)
+    open_line[fd] = last != '\n';
+}
+
 // A write that a signal cuts short returns a part, or fails with EINTR;
 // either way the caller hears of it, since the signal may be an interrupt
 // and the output one that has stopped taking more.
-Outcome write_some(int fd, const unsigned char *p, size_t n,
-                        size_t *done) {
+Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   *done = 0;
   while (*done < n) {
     const ssize_t wrote = write(fd, p + *done, n - *done);
     if (wrote > 0) {
       *done += static_cast<size_t>(wrote);
-      if (*done < n)
+      if (*done < n) {
+        note_last_byte(fd, p[*done - 1]);
         return kCutShort;
+      }
     } else if (wrote == 0) {
       break;  // nothing taken and no error: give up on it
     } else if (errno == EPIPE) {
@@ -37,12 +49,29 @@ Outcome write_some(int fd, const unsigned char *p, size_t n,
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A non-blocking output that is full: wait until it takes more.
       struct pollfd out = {fd, POLLOUT, 0};
-      if (poll(&out, 1, -1) < 0 && errno == EINTR)
+      int ready = 0;
+      if (!wait_unless_interrupted([&] { ready = poll(&out, 1, -1); }) ||
+          (ready < 0 && errno == EINTR))
         return kCutShort;
     } else {
       break;  // a full disk, the file size limit: ignored
     }
   }
   *done = n;
+  if (n > 0)
+    note_last_byte(fd, p[n - 1]);
   return kDone;
+}
+
+bool line_open(int fd) {
+  return fd >= 0 && fd < kStreams && open_line[fd] != 0;
+}
+
+void end_open_lines() {
+  for (int fd = 1; fd < kStreams; fd++) {
+    struct pollfd out = {fd, POLLOUT, 0};
+    if (open_line[fd] != 0 && poll(&out, 1, 0) == 1 &&
+        (out.revents & POLLOUT) != 0 && write(fd, "\n", 1) == 1)
+      open_line[fd] = 0;
+  }
 }

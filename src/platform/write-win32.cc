@@ -64,8 +64,7 @@ static Outcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
 
 // A console shows UTF-16 written with WriteConsoleW whatever its code page;
 // bytes written to it would be shown in that code page.
-static Outcome write_console(HANDLE console, const unsigned char *p,
-                                  size_t n) {
+static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
   static wchar_t shown[2 * kConsolePiece];
   while (n > 0) {
     size_t taken;
@@ -80,8 +79,7 @@ static Outcome write_console(HANDLE console, const unsigned char *p,
 
 static unsigned char crlf[64 * 1024];
 
-Outcome write_some(int fd, const unsigned char *p, size_t n,
-                        size_t *done) {
+Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   *done = n;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (has(unicode_console, fd))

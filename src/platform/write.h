@@ -24,4 +24,13 @@ size_t open_output(int fd, OutputKind kind);
 // ignored): kDone, kReaderGone, or kCutShort with part of it or none.
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 
+// Whether the last byte written to `fd` left a line open: a line's start
+// has gone out, and its end not yet.
+bool line_open(int fd);
+
+// The grace time's last write: a line end on standard output and standard
+// error where a line is open and the output takes it at once. Safe in a
+// signal handler.
+void end_open_lines();
+
 #endif  // IDSCAN_PLATFORM_WRITE_H_
