@@ -70,3 +70,16 @@ case_windows_console_diagnostic_in_unicode() {
   shows err 'нет^[[2J无'  # the console may draw the space as a cursor move
   check_status_only
 }
+
+case_windows_interrupt_cuts_a_waiting_read_short() {
+  # Ctrl-C while the program reads a pipe that gives nothing more: the read
+  # is cut short and the run ends at once, with the whole line found, not
+  # when the grace time (two seconds) is over.
+  local pipe='\\.\pipe\idscan-'$$-$RANDOM
+  $limit $launcher "$IDSCAN_HOLDER" pipe "$pipe" '@(#)whole
+@(#)half' >listening &
+  wait_for listening 'listening\n' || fail "the pipe was not made"
+  IDSCAN_UNDER_WAY=$'\twhole\r\n' interrupted INT file none '\twhole\n' "" "$pipe"
+  awk '{ exit !($1 < 1.5) }' ended_after ||
+    fail "ended $(cat ended_after) s after Ctrl-C, by the grace time"
+}

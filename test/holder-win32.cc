@@ -4,12 +4,44 @@
 // opens FILE for writing (sharing reading and writing; with delete access,
 // sharing reading, writing and deletion, as log writers that allow
 // rotation do; or sharing nothing), appends TEXT, runs PROGRAM with its
-// arguments and exits with its status.
+// arguments and exits with its status. Or
+//   holder pipe PIPE TEXT
+// creates the named pipe PIPE (\\.\pipe\NAME), writes "listening" and a CR LF
+// line end to standard output, gives TEXT to the first program that opens
+// the pipe, and then nothing more, holding the pipe open until that
+// program has gone.
 #include <process.h>
 #include <string.h>
 #include <windows.h>
 
+static int give_through_pipe(const wchar_t *path, const wchar_t *given) {
+  HANDLE pipe = CreateNamedPipeW(path, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1,
+                                 1 << 16, 1 << 16, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE)
+    return 3;
+  DWORD told;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "listening\r\n", 11, &told,
+            nullptr);
+  char text[256];
+  const int n = WideCharToMultiByte(CP_UTF8, 0, given, -1, text, sizeof text,
+                                    nullptr, nullptr);
+  DWORD written = 0;
+  if (n < 1 ||
+      (!ConnectNamedPipe(pipe, nullptr) &&
+       GetLastError() != ERROR_PIPE_CONNECTED) ||
+      !WriteFile(pipe, text, static_cast<DWORD>(n - 1), &written, nullptr))
+    return 4;
+  // Nothing comes back: the read ends when the program has gone.
+  char back;
+  DWORD got;
+  ReadFile(pipe, &back, 1, &got, nullptr);
+  CloseHandle(pipe);
+  return 0;
+}
+
 int wmain(int argc, wchar_t **argv) {
+  if (argc == 4 && wcscmp(argv[1], L"pipe") == 0)
+    return give_through_pipe(argv[2], argv[3]);
   if (argc < 5)
     return 2;
   DWORD access = GENERIC_WRITE;

@@ -11,6 +11,7 @@
 
 #include "utf16-win32.h"
 #include "write.h"
+#include "write_bounds.h"
 
 namespace {
 
@@ -45,6 +46,43 @@ TEST(WriteWin32, PipeWithoutReaderMeansTheReaderHasGone) {
       WaitForSingleObject(closer, INFINITE);
       CloseHandle(closer);
     }
+  }
+}
+
+// Short lines, more than the buffer holds with their CR LF line ends,
+// into a descriptor the runtime had in text mode: each write ends at a
+// line end, whether the output side hands over a buffer of whole lines
+// or far more at once.
+TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
+  std::string lines;
+  std::string want;
+  for (int i = 0; lines.size() < (1u << 20); i++) {
+    const std::string text = "\tline" + std::to_string(i);
+    lines += text + "\n";
+    want += text + "\r\n";
+  }
+  const size_t kHandedOver[] = {64 * 1024, lines.size()};
+  for (const size_t most : kHandedOver) {
+    const int fd = open_bounded();
+    ASSERT_GE(fd, 0);
+    _setmode(fd, _O_TEXT);
+    open_output(fd, kReports);
+    const auto *p = reinterpret_cast<const unsigned char *>(lines.data());
+    for (size_t at = 0; at < lines.size();) {
+      size_t n = lines.size() - at;
+      if (n > most)
+        n = lines.rfind('\n', at + most - 1) + 1 - at;  // whole lines
+      size_t done;
+      ASSERT_EQ(write_some(fd, p + at, n, &done), kDone);
+      at += done;
+    }
+    std::string all;
+    for (const std::string &write : close_bounded(fd)) {
+      EXPECT_EQ(write.substr(write.size() - 2), "\r\n")
+          << "a write of " << write.size() << " handing over " << most;
+      all += write;
+    }
+    EXPECT_EQ(all, want) << "handing over " << most;
   }
 }
 

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include "input.h"
+#include "interrupt.h"
 #include "long_path-win32.h"
 #include "utf16-win32.h"
+#include "wait-win32.h"
 
 static wchar_t wide_path[kMaxWidePath];
 static wchar_t extended[kMaxWidePath];
@@ -44,11 +46,24 @@ Outcome try_input(const char *path) {
   return opened;
 }
 
-// A console program's interrupt cuts no read short.
+// ReadFile rather than the runtime's read, whose errors do not tell a read
+// cut short by the interrupt's thread.
 Outcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got) {
-  const int n = _read(in->fd, buf, static_cast<unsigned>(size));
-  *got = n > 0 ? static_cast<size_t>(n) : 0;
-  return n > 0 ? kDone : kEnded;
+  *got = 0;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(in->fd));
+  DWORD n = 0;
+  InterlockedExchange(&in_wait, 1);
+  const BOOL read =
+      !interrupted() && ReadFile(h, buf, static_cast<DWORD>(size), &n, nullptr);
+  const DWORD error = GetLastError();
+  InterlockedExchange(&in_wait, 0);
+  if (read && n > 0) {
+    *got = n;
+    return kDone;
+  }
+  if (interrupted() || (!read && error == ERROR_OPERATION_ABORTED))
+    return kCutShort;
+  return kEnded;  // the end, a pipe whose writer closed, a read error
 }
 
 void close_input(const Input *in) { _close(in->fd); }

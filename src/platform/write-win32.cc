@@ -19,6 +19,11 @@ static unsigned text_mode;
 static unsigned unicode_console;
 const int kMaxTextFd = 32;
 
+// Per standard stream, whether the last byte written to it left a line
+// open.
+const int kStreams = 3;
+static volatile LONG open_line[kStreams];
+
 static bool has(unsigned set, int fd) {
   return fd >= 0 && fd < kMaxTextFd && (set >> fd & 1u) != 0;
 }
@@ -77,28 +82,77 @@ static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
   return kDone;
 }
 
-static unsigned char crlf[64 * 1024];
+// Twice the output side's buffer: whatever one write of whole lines from
+// there holds goes out as one write here, however many line ends it has.
+static unsigned char crlf[2 * 64 * 1024];
 
-Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
-  *done = n;
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+// Writes [p, p + n) with CR LF line ends, each write ending at a line end
+// where the buffer holds one; sets *taken to the bytes of p that went out.
+static Outcome write_crlf(HANDLE h, const unsigned char *p, size_t n,
+                          size_t *taken) {
+  size_t used = 0;
+  size_t at = 0;
+  size_t whole_used = 0;  // through the last line end, in crlf and in p
+  size_t whole_at = 0;
+  for (; at < n && used + 2 <= sizeof crlf; at++) {
+    if (p[at] == '\n')
+      crlf[used++] = '\r';
+    crlf[used++] = p[at];
+    if (p[at] == '\n') {
+      whole_used = used;
+      whole_at = at + 1;
+    }
+  }
+  if (at < n && whole_at > 0) {  // the buffer ran out: up to a line end
+    used = whole_used;
+    at = whole_at;
+  }
+  *taken = at;
+  return write_raw(h, crlf, used);
+}
+
+static void note_last_byte(int fd, unsigned char last) {
+  if (fd >= 0 && fd < kStreams)
+    InterlockedExchange(&open_line[fd], last != '\n');
+}
+
+static Outcome write_text(int fd, HANDLE h, const unsigned char *p, size_t n) {
   if (has(unicode_console, fd))
     return write_console(h, p, n);
   if (!has(text_mode, fd))
     return write_raw(h, p, n);
   while (n > 0) {
-    size_t used = 0;
-    size_t taken = 0;
-    for (; taken < n && used + 2 <= sizeof crlf; taken++) {
-      if (p[taken] == '\n')
-        crlf[used++] = '\r';
-      crlf[used++] = p[taken];
-    }
-    const Outcome outcome = write_raw(h, crlf, used);
+    size_t taken;
+    const Outcome outcome = write_crlf(h, p, n, &taken);
     if (outcome != kDone)
       return outcome;
     p += taken;
     n -= taken;
   }
   return kDone;
+}
+
+Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
+  *done = n;
+  const Outcome outcome =
+      write_text(fd, reinterpret_cast<HANDLE>(_get_osfhandle(fd)), p, n);
+  if (outcome == kDone && n > 0)
+    note_last_byte(fd, p[n - 1]);
+  return outcome;
+}
+
+bool line_open(int fd) {
+  return fd >= 0 && fd < kStreams && open_line[fd] != 0;
+}
+
+// Only into a file on disk, which takes a write at once; a line end from
+// this thread into a pipe would wait behind the main thread's write.
+void end_open_lines() {
+  static const unsigned char kCrLf[] = {'\r', '\n'};
+  for (int fd = 1; fd < kStreams; fd++) {
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    const bool with_cr = has(text_mode, fd);
+    if (open_line[fd] != 0 && GetFileType(h) == FILE_TYPE_DISK)
+      write_raw(h, with_cr ? kCrLf : kCrLf + 1, with_cr ? 2 : 1);
+  }
 }
