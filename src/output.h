@@ -28,13 +28,15 @@ Outcome output_lines(Output *out);
 // it.
 Outcome output_room(Output *out);
 
-// Writes "could not open PATH" and a line end in one write; failures are
-// ignored.
+// Writes "could not open PATH" and a line end in one write, or in pieces
+// for a path longer than the buffer; failures are ignored, and a reader
+// that has gone ends the diagnostic.
 void output_diagnostic(Output *out, const char *path);
 
 // The last writes of a run that an interrupt ends: the whole lines
 // gathered, and a line end after a line whose start has gone out, so that
-// the output ends at a line end. Gives up once the reader has gone.
+// the output ends at a line end. Writes cut short are tried again until
+// the grace time ends them; gives up once the reader has gone.
 void output_last_lines(Output *out);
 
 #endif  // IDSCAN_OUTPUT_H_

@@ -115,7 +115,7 @@ TEST(VisibleControl, OnlyControlsHaveAForm) {
   EXPECT_EQ(visible_control('\t', form), 0u);
   EXPECT_EQ(visible_control(' ', form), 0u);
   EXPECT_EQ(visible_control(0xA0, form), 0u);
-  EXPECT_EQ(visible_control(0x430, form), 0u);  // a UTF-16 unit
+  EXPECT_EQ(visible_control(0x430, form), 0u);  // past a byte
   ASSERT_EQ(visible_control(0, form), 2u);
   EXPECT_EQ(string(form, 2), "^@");
   ASSERT_EQ(visible_control(0x9F, form), 4u);

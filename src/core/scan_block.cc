@@ -125,7 +125,8 @@ bool scan_block(Scan *scan, Sink *sink) {
       p = copy_text(text, t, t != end, sink, &state);
     } else if (state == kCopying) {
       // A long text is searched only as far as the room lets it be copied,
-      // so that resuming it never searches the same bytes again.
+      // so that resuming it searches again only what a short copy left
+      // (escaped bytes take more room than they are).
       const unsigned char *limit =
           static_cast<size_t>(end - p) > sink_room(sink) ? p + sink_room(sink)
                                                          : end;
