@@ -4,7 +4,8 @@
 
 // Report lines go out whole, each in one write, so that the lines of
 // several runs writing to one file or pipe never break into one another.
-// Only a line that alone fills the buffer goes out in pieces.
+// Only a line that alone fills the buffer, or on a pipe one longer than
+// PIPE_BUF, goes out in pieces.
 
 void output_open(Output *out, int fd, OutputKind kind) {
   sink_start(&out->sink, is_terminal(fd));
@@ -33,9 +34,20 @@ static size_t through_last_line_end(const unsigned char *p, size_t n) {
   return last;
 }
 
+// The length of [p, p + n) up to and with its first line end, or n.
+static size_t through_first_line_end(const unsigned char *p, size_t n) {
+  const void *q = memchr(p, '\n', n);
+  return q == nullptr
+             ? n
+             : static_cast<size_t>(static_cast<const unsigned char *>(q) - p) +
+                   1;
+}
+
 // Writes the first n bytes of the sink in writes of at most the write
 // limit, each ending at a line end where the limit allows one, and drops
-// what went out from the sink.
+// what went out from the sink. A line longer than the limit cannot go
+// whole: it goes out up to its end, or all the sink holds of it, at once,
+// and alone.
 static Outcome write_front(Output *out, size_t n) {
   Sink *sink = &out->sink;
   size_t sent = 0;
@@ -44,8 +56,8 @@ static Outcome write_front(Output *out, size_t n) {
     size_t chunk = n - sent;
     if (chunk > out->write_limit) {
       chunk = through_last_line_end(sink->buf + sent, out->write_limit);
-      if (chunk == 0)  // a line longer than a write: in pieces
-        chunk = out->write_limit;
+      if (chunk == 0)  // a line longer than a write cannot go whole
+        chunk = through_first_line_end(sink->buf + sent, n - sent);
     }
     size_t done;
     outcome = write_some(out->fd, sink->buf + sent, chunk, &done);

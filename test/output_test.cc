@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -119,16 +120,33 @@ TEST(WholeLines, PipeWritesHoldWholeLinesUpToPipeBuf) {
   EXPECT_EQ(all, lines_of(texts));
 }
 
-TEST(WholeLines, LongerLinesGoOutInPieces) {
-  const std::vector<string> texts = {"short", string(3 * kSinkSize, 'L'),
-                                     string(kPipeBuf * 3 / 2, 'P'), "end"};
+// A line longer than a write may hold cannot go whole: into a pipe it
+// goes out alone, in writes as large as the buffer allows, while the lines
+// up to PIPE_BUF beside it still go out whole, at most PIPE_BUF a write.
+TEST(WholeLines, LongerLinesGoOutInLargePieces) {
+  const std::vector<string> texts = {
+      "short", string(3 * kSinkSize, 'L'), string(kPipeBuf * 3 / 2, 'P'),
+      "end",   string(kPipeBuf - 2, 'W'),  "after"};
   for (size_t limit : {kPipeBuf, SIZE_MAX}) {
     string all;
+    size_t large = 0;
+    const string whole = "\t" + texts[4] + "\n";
     for (const string &write : writes_of(texts, limit)) {
-      EXPECT_LE(write.size(), limit);
       all += write;
+      if (write.find('W') != string::npos) {
+        EXPECT_NE(write.find(whole), string::npos) << "a line of PIPE_BUF torn";
+      }
+      const auto ends = std::count(write.begin(), write.end(), '\n');
+      if (write.size() > kPipeBuf && limit == kPipeBuf) {
+        large++;
+        EXPECT_TRUE(ends == 0 || (ends == 1 && write.back() == '\n'))
+            << "a piece of a long line with more: " << write.substr(0, 20);
+      }
     }
     EXPECT_EQ(all, lines_of(texts)) << limit;
+    if (limit == kPipeBuf) {  // the long lines' 192 and 6 KiB
+      EXPECT_GE(large, 4u) << "writes larger than PIPE_BUF";
+    }
   }
 }
 
