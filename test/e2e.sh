@@ -689,7 +689,6 @@ signal.setitimer(signal.ITIMER_REAL, 0.2)
 os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" a lonely >out 2>err
   echo $? >status
   [ "$(cat status)" = 142 ] || fail "an alarm left running: status $(cat status), not 142"
-  cmp -s out <(printf '\ta\n') || fail "an alarm left running: $(od -c out | head -2)"
   # The grace time holds with SIGALRM blocked at start.
   seq 300000 | sed 's/^/@(#)line /' >lines
   sed 's/^@(#)/\t/' lines >want

@@ -23,7 +23,8 @@ for the terminal's path. Modes:
                 within the deadline.
   held-stdin FILE
                 standard input is a pipe that holds FILE's bytes (up to
-                1 MiB) and is held open, without more, until the run ends
+                1 MiB) and is held open, without more, until the run ends;
+                standard output and standard error are files
   interrupt SIGNAL OUTPUT FEED
                 sends SIGNAL (INT, TERM, HUP) once the run is under way, and
                 writes how it ended to `status`: -N if signal N ended it,
@@ -188,17 +189,19 @@ def held_stdin(path, argv):
     fcntl.fcntl(w, 1031, 1 << 20)  # F_SETPIPE_SZ
     with open(path, "rb") as f:
         os.write(w, f.read())
-    proc = subprocess.Popen(argv, stdin=r, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    os.close(r)
-    try:
-        out, err = proc.communicate(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        err += b"[still running at the deadline]\n"
+    # Into files, which take every write at once.
+    with open("out", "wb") as out, open("err", "wb") as err:
+        proc = subprocess.Popen(argv, stdin=r, stdout=out, stderr=err)
+        os.close(r)
+        try:
+            status = proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            status = "still running at the deadline"
+            proc.wait()
     os.close(w)
-    finish(out, err, proc.returncode)
+    with open("status", "w") as f:
+        f.write(f"{status}\n")
 
 
 def random_moments(trials, kind, argv):

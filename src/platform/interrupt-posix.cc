@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "interrupt.h"
@@ -11,20 +10,21 @@ volatile sig_atomic_t in_wait = 0;
 
 static volatile sig_atomic_t caught = 0;
 
-// The grace time runs on a timer of the tool's own, whose SIGALRM tells
-// itself apart (SI_TIMER) from one sent from outside or left by an alarm
-// before exec, which does what it would do to any program.
-static timer_t grace_timer;
-static bool grace_timer_made = false;
+// The grace time runs on the alarm, set when the interrupt comes. Any
+// other SIGALRM, sent (not SI_KERNEL), or from an alarm left running
+// before exec, does what it would do to any program: that alarm stays
+// where it is due before the grace time ends.
+static volatile sig_atomic_t alarm_is_ours = 0;
 static bool outside_alarm_dropped = false;  // ignored or blocked at start
 
 static void note(int signal_number) {
   if (caught == 0) {
     caught = signal_number;
-    if (grace_timer_made) {
-      struct itimerspec grace = {};
-      grace.it_value.tv_sec = kGraceSeconds;
-      timer_settime(grace_timer, 0, &grace, nullptr);
+    alarm_is_ours = 1;
+    const unsigned left = alarm(kGraceSeconds);
+    if (left != 0 && left <= kGraceSeconds) {
+      alarm_is_ours = 0;
+      alarm(left);
     }
   }
   if (in_wait != 0) {
@@ -50,7 +50,7 @@ static void note(int signal_number) {
 }
 
 static void alarm_came(int, siginfo_t *info, void *) {
-  if (info->si_code == SI_TIMER && caught != 0) {
+  if (info->si_code == SI_KERNEL && alarm_is_ours != 0) {
     // The grace time is over: a write still blocks. A line whose start
     // went out still gets its end, where the output takes it at once.
     end_open_lines();
@@ -69,7 +69,7 @@ static void handle(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &now, nullptr);
 }
 
-static void make_grace_timer() {
+static void catch_alarm() {
   struct sigaction was;
   sigset_t mask;
   sigemptyset(&mask);
@@ -87,14 +87,10 @@ static void make_grace_timer() {
   sigemptyset(&alarm_only);
   sigaddset(&alarm_only, SIGALRM);
   sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
-  struct sigevent event = {};
-  event.sigev_notify = SIGEV_SIGNAL;
-  event.sigev_signo = SIGALRM;
-  grace_timer_made = timer_create(CLOCK_MONOTONIC, &event, &grace_timer) == 0;
 }
 
 void catch_interrupts() {
-  make_grace_timer();
+  catch_alarm();
   const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
   for (int signal_number : kInterrupts) {
     struct sigaction was;
