@@ -19,6 +19,7 @@ cmake --build ../build/release -j "$(nproc)" >/dev/null
 ./make-corpora.sh >/dev/null
 g++ -O2 -std=c++17 -o out/read_floor read_floor.cc
 g++ -O3 -std=c++17 -o out/touch_floor touch_floor.cc
+g++ -O2 -std=c++17 -o out/copy_floor copy_floor.cc
 idscan=$(realpath ../build/release/idscan)
 
 corpora="programs small random at-dense marker-dense long-text"
@@ -60,6 +61,38 @@ for corpus in $corpora; do
   grep -c '' out/slice.out >"out/$corpus.lines" || true
 done
 
+# Output about as large as the input: idscan against the read-and-write
+# floor (copy_floor.cc) and cat, into a file and into a pipe that cat
+# empties into /dev/null, in the same rounds.
+copied="marker-dense long-text"
+for corpus in $copied; do
+  for into in file pipe; do
+    echo "== $corpus into a $into" >&2
+    commands=()
+    for name in idscan copy cat; do
+      case $name in
+      idscan) command="$idscan corpus/$corpus" ;;
+      copy) command="out/copy_floor corpus/$corpus" ;;
+      cat) command="cat corpus/$corpus" ;;
+      esac
+      if [ $into = file ]; then
+        commands+=("$name" "$command > out/$name.out")
+      else
+        commands+=("$name" "$command | cat >/dev/null")
+      fi
+    done
+    for round in $(seq "$rounds"); do
+      args=()
+      for i in 0 1 2; do
+        j=$(((i + round - 1) % 3))
+        args+=(-n "${commands[2 * j]}" "${commands[2 * j + 1]}")
+      done
+      hyperfine -w 1 -r "$runs" --export-json "out/copy-$corpus-$into.$round.json" \
+        "${args[@]}" >/dev/null
+    done
+  done
+done
+
 # System calls per small file: 1000 files against none.
 out=$(pwd)/out  # corpus may be a link to another folder
 (cd corpus/small && strace -f -c -o "$out/strace-none.txt" "$idscan" >/dev/null &&
@@ -72,11 +105,12 @@ done
 # Written whole: a tab, every byte after the marker, a line end.
 stat -c %s out/idscan.out >out/long-text-512.size
 
-python3 - "$rounds" "$runs" $corpora <<'PY' | tee ../docs/benchmarks.md
+python3 - "$rounds" "$runs" "$copied" $corpora <<'PY' | tee ../docs/benchmarks.md
 import json, os, statistics, subprocess, sys
 
 rounds, runs = int(sys.argv[1]), int(sys.argv[2])
-corpora = sys.argv[3:]
+copied = sys.argv[3].split()
+corpora = sys.argv[4:]
 # Each corpus: (baseline, idscan / baseline at most), (which grep,
 # grep / idscan at least), peak MiB at most.
 targets = {
@@ -149,6 +183,26 @@ for corpus in corpora:
     print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %s | %s | %s | %s |' % (
         names[corpus], t['idscan'], t['floor'], t['touch'], t['cat'], t['grep-c'], t['grep-o'],
         cell('floor'), cell('cat'), grep_cell, mem_cell, ir_cell))
+print('\nOutput about as large as the input, against the read-and-write floor '
+      '(`copy`: 512 KiB blocks read and written as they stand) and `cat`, '
+      'into a file and into a pipe that `cat` empties into /dev/null; medians and ratios as above.\n')
+print('| corpus | into | idscan | copy | cat | idscan / copy | idscan / cat |')
+print('|---|---|---|---|---|---|---|')
+for corpus in copied:
+    for into in ('file', 'pipe'):
+        times, ratios = {}, {'copy': [], 'cat': []}
+        for r in range(1, rounds + 1):
+            res = {x['command']: x['median'] for x in
+                   json.load(open('out/copy-%s-%s.%d.json' % (corpus, into, r)))['results']}
+            for k, v in res.items():
+                times.setdefault(k, []).append(v)
+            for k in ratios:
+                ratios[k].append(res['idscan'] / res[k])
+        t = {k: statistics.median(v) * 1000 for k, v in times.items()}
+        cells = ['%.2f [%.2f–%.2f]' % (statistics.median(v), min(v), max(v))
+                 for v in ratios.values()]
+        print('| %s | %s | %.0f ms | %.0f ms | %.0f ms | %s | %s |' % (
+            names[corpus], into, t['idscan'], t['copy'], t['cat'], *cells))
 size = int(open('out/long-text-512.size').read())
 calls = (int(open('out/strace-1000.calls').read()) - int(open('out/strace-none.calls').read())) / 1000
 print('\nSystem calls per small file: %.2f (strace -c over 1000 of them, less a run with no file); '
