@@ -18,8 +18,11 @@ launcher=${IDSCAN_LAUNCHER:-}
 # Each case has a deadline of its own, so that one that hangs fails at
 # once, naming itself: ten seconds natively unless the case names more
 # (deadline_NAME below), five times that through an emulator, ten times
-# through valgrind; IDSCAN_RUN_TIMEOUT, where set, instead.
-if [ -z "$launcher" ]; then
+# through valgrind, IDSCAN_SLOWER times for a build that runs slower of
+# itself (the sanitizers'); IDSCAN_RUN_TIMEOUT, where set, instead.
+if [ -n "${IDSCAN_SLOWER:-}" ]; then
+  slower=$IDSCAN_SLOWER
+elif [ -z "$launcher" ]; then
   slower=1
 elif [[ $launcher == *valgrind* ]]; then
   slower=10
