@@ -21,13 +21,11 @@ bool wait_unless_interrupted(Call call) {
   if (sigsetjmp(back_from_wait, 0) != 0)
     return false;
   in_wait = 1;
-  if (interrupted()) {
-    in_wait = 0;
-    return false;
-  }
-  call();
+  const bool go = !interrupted();
+  if (go)
+    call();
   in_wait = 0;
-  return true;
+  return go;
 }
 
 #endif  // IDSCAN_PLATFORM_WAIT_POSIX_H_

@@ -5,13 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "open_line.h"
 #include "wait-posix.h"
 #include "write.h"
-
-// Per standard stream, whether the last byte written to it left a line
-// open; read by the grace time's handler.
-const int kStreams = 3;
-static volatile sig_atomic_t open_line[kStreams];
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
@@ -20,11 +16,6 @@ size_t open_output(int fd, OutputKind) {
   if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
     return PIPE_BUF;
   return SIZE_MAX;
-}
-
-static void note_last_byte(int fd, unsigned char last) {
-  if (fd >= 0 && fd < kStreams)
-    open_line[fd] = last != '\n';
 }
 
 // A write that a signal cuts short returns a part, or fails with EINTR;
@@ -63,15 +54,11 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   return kDone;
 }
 
-bool line_open(int fd) {
-  return fd >= 0 && fd < kStreams && open_line[fd] != 0;
-}
-
 void end_open_lines() {
-  for (int fd = 1; fd < kStreams; fd++) {
+  for (int fd = 1; fd <= 2; fd++) {
     struct pollfd out = {fd, POLLOUT, 0};
-    if (open_line[fd] != 0 && poll(&out, 1, 0) == 1 &&
+    if (line_open(fd) && poll(&out, 1, 0) == 1 &&
         (out.revents & POLLOUT) != 0 && write(fd, "\n", 1) == 1)
-      open_line[fd] = 0;
+      note_last_byte(fd, '\n');
   }
 }

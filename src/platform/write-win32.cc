@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "open_line.h"
 #include "utf16-win32.h"
 #include "write.h"
 
@@ -18,11 +19,6 @@ bool is_terminal(int fd) {
 static unsigned text_mode;
 static unsigned unicode_console;
 const int kMaxTextFd = 32;
-
-// Per standard stream, whether the last byte written to it left a line
-// open.
-const int kStreams = 3;
-static volatile LONG open_line[kStreams];
 
 static bool has(unsigned set, int fd) {
   return fd >= 0 && fd < kMaxTextFd && (set >> fd & 1u) != 0;
@@ -111,11 +107,6 @@ static Outcome write_crlf(HANDLE h, const unsigned char *p, size_t n,
   return write_raw(h, crlf, used);
 }
 
-static void note_last_byte(int fd, unsigned char last) {
-  if (fd >= 0 && fd < kStreams)
-    InterlockedExchange(&open_line[fd], last != '\n');
-}
-
 static Outcome write_text(int fd, HANDLE h, const unsigned char *p, size_t n) {
   if (has(unicode_console, fd))
     return write_console(h, p, n);
@@ -141,18 +132,14 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   return outcome;
 }
 
-bool line_open(int fd) {
-  return fd >= 0 && fd < kStreams && open_line[fd] != 0;
-}
-
 // Only into a file on disk, which takes a write at once; a line end from
 // this thread into a pipe would wait behind the main thread's write.
 void end_open_lines() {
   static const unsigned char kCrLf[] = {'\r', '\n'};
-  for (int fd = 1; fd < kStreams; fd++) {
+  for (int fd = 1; fd <= 2; fd++) {
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     const bool with_cr = has(text_mode, fd);
-    if (open_line[fd] != 0 && GetFileType(h) == FILE_TYPE_DISK)
+    if (line_open(fd) && GetFileType(h) == FILE_TYPE_DISK)
       write_raw(h, with_cr ? kCrLf : kCrLf + 1, with_cr ? 2 : 1);
   }
 }
