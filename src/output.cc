@@ -74,7 +74,23 @@ Outcome output_lines(Output *out) {
   return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
 }
 
+// A run goes on with the buffer's last line, which cannot go whole: the
+// buffer goes out, then the run, straight from where it was read.
+static Outcome write_with_run(Output *out) {
+  Sink *sink = &out->sink;
+  Outcome outcome = write_front(out, sink->used);
+  if (outcome != kDone)
+    return outcome;
+  size_t done;
+  outcome = write_some(out->fd, sink->run, sink->run_size, &done);
+  sink->run += done;
+  sink->run_size -= done;
+  return outcome;
+}
+
 Outcome output_room(Output *out) {
+  if (out->sink.run_size > 0)
+    return write_with_run(out);
   const size_t whole = through_last_line_end(out->sink.buf, out->sink.used);
   return write_front(out, whole > 0 ? whole : out->sink.used);
 }

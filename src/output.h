@@ -25,7 +25,7 @@ Outcome output_lines(Output *out);
 
 // Makes room in a sink that has too little: writes the whole lines
 // gathered or, where the buffer holds only the start of one line, all of
-// it.
+// it; where the sink holds a run, all of the buffer and then the run.
 Outcome output_room(Output *out);
 
 // Writes "could not open PATH" and a line end in one write, or in pieces

@@ -161,6 +161,41 @@ TEST(WholeLines, UnendedLineWaitsForItsEnd) {
   }
 }
 
+// The writes that a file's road makes for `input`.
+std::vector<string> writes_of_file(const string &input, size_t limit) {
+  FILE *in = tmpfile();
+  fwrite(input.data(), 1, input.size(), in);
+  fflush(in);
+  rewind(in);
+  const std::vector<string> writes = writes_made(limit, [&](Output *out) {
+    Input file = {fileno(in)};
+    EXPECT_EQ(scan_stream(&file, out), kNextPath);
+  });
+  fclose(in);
+  return writes;
+}
+
+// A text too long for the buffer to hold whole goes out straight from the
+// block it was read into, in writes larger than the buffer, and the lines
+// beside it stay whole.
+TEST(WholeLines, TextTooLongForTheBufferIsNotCopied) {
+  const string text(2 * kSinkSize, 'L');
+  const string input = "@(#)before\n@(#)" + text + "\r@(#)after\n";
+  for (size_t limit : {kPipeBuf, SIZE_MAX}) {
+    string all;
+    size_t largest = 0;
+    for (const string &write : writes_of_file(input, limit)) {
+      all += write;
+      largest = std::max(largest, write.size());
+      if (write.find("after") != string::npos) {
+        EXPECT_NE(write.find("\tafter\n"), string::npos) << "torn";
+      }
+    }
+    EXPECT_EQ(all, "\tbefore\n\t" + text + "\n\tafter\n") << limit;
+    EXPECT_GT(largest, kSinkSize) << "the text went through the buffer";
+  }
+}
+
 // A line that fits the buffer goes out in one write, whatever whole lines
 // came before it: lines of 65,474 to 65,535 bytes (a tab and a line end
 // among them) after 2 to 63 bytes of whole lines, through a file's road.
@@ -180,18 +215,8 @@ TEST(WholeLines, LineThatFitsTheBufferIsNeverTorn) {
       }
       const string text(length - 2, 'x');
       input += "@(#)" + text + "\n";
-      FILE *in = tmpfile();
-      fwrite(input.data(), 1, input.size(), in);
-      fflush(in);
-      rewind(in);
-      const std::vector<string> writes =
-          writes_made(SIZE_MAX, [&](Output *out) {
-            Input file = {fileno(in)};
-            EXPECT_EQ(scan_stream(&file, out), kNextPath);
-          });
-      fclose(in);
       string all;
-      for (const string &write : writes) {
+      for (const string &write : writes_of_file(input, SIZE_MAX)) {
         EXPECT_EQ(write.back(), '\n')
             << before << " bytes before a line of " << length << ": a write of "
             << write.size();

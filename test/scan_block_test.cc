@@ -59,7 +59,16 @@ TEST(ScanBlock, ResumesWhereTheRoomRanShort) {
     escaped += i % 5 == 0 ? S("\0", 1) : "\n";
   }
   crowded += "@(#)" + string(300, 'L');
+  // Texts too long for the sink go out as runs of the block, cut by a
+  // block's end anywhere near them.
+  const string runs = "@(#)a\n@(#)" + string(2 * kSinkSize, 'L') + "\r@(#)" +
+                      string(kSinkSize - 1, 'M');
+  const std::vector<std::vector<size_t>> run_cuts = {
+      {}, {9}, {11, kSinkSize}, {kSinkSize + 12, 2 * kSinkSize + 12}};
   for (size_t room = 1; room <= 80; room++) {
+    for (const std::vector<size_t> &cuts : run_cuts)
+      ASSERT_EQ(scan_cut(runs, cuts, false, room), reference_scan(runs))
+          << "room " << room << " cuts " << cuts.size();
     for (const ScanCase &c : kScanCases)
       ASSERT_EQ(scan_cut(c.input, {}, false, room), c.output)
           << c.input << " room " << room;
@@ -83,6 +92,9 @@ TEST(ScanBlock, TerminalSeesTheReferenceEscaped) {
       "@(#)\xc2",
       "@(#)\xc2\xc2\x9b\r@(#)\xc2\x80",
       dense,
+      // Too long for the sink, which copies it all the same, to escape it.
+      "@(#)" + string(kSinkSize, 'x') + "\x1b[2J\xc2\x9b" +
+          string(kSinkSize, 'y'),
   };
   for (const string &input : inputs) {
     const string want = reference_escape(reference_scan(input));

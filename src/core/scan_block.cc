@@ -60,12 +60,18 @@ static const unsigned char *take_dense(const unsigned char *p,
 }
 
 // Copies the text from p to t and, if t is its terminator (`ended`), the
-// line end, which returns the scan to Searching. Returns where it stopped:
-// short of t when the sink ran out of room.
+// line end, which returns the scan to Searching; a text too long to copy
+// is handed over as a run instead. Returns where it stopped: short of t
+// when the sink ran out of room.
 static const unsigned char *copy_text(const unsigned char *p,
                                       const unsigned char *t, bool ended,
                                       Sink *sink, ScanState *state) {
-  p += sink_text(sink, p, static_cast<size_t>(t - p));
+  const size_t n = static_cast<size_t>(t - p);
+  if (sink_takes_run(sink, n)) {
+    sink_run(sink, p, n);
+    return t;
+  }
+  p += sink_text(sink, p, n);
   if (p == t && ended && sink_end_line(sink)) {
     *state = kSearching;
     return t + 1;
@@ -124,12 +130,13 @@ bool scan_block(Scan *scan, Sink *sink) {
       state = kCopying;
       p = copy_text(text, t, t != end, sink, &state);
     } else if (state == kCopying) {
-      // A long text is searched only as far as the room lets it be copied,
-      // so that resuming it searches again only what a short copy left
-      // (escaped bytes take more room than they are).
-      const unsigned char *limit =
-          static_cast<size_t>(end - p) > sink_room(sink) ? p + sink_room(sink)
-                                                         : end;
+      // Escaped, a long text is searched only as far as the room lets it
+      // be copied, so that resuming it searches again only what a short
+      // copy left (escaped bytes take more room than they are). Unescaped,
+      // a text too long to copy goes out as a run, whatever the room.
+      const unsigned char *limit = end;
+      if (sink->escape && static_cast<size_t>(end - p) > sink_room(sink))
+        limit = p + sink_room(sink);
       const unsigned char *t = find_terminator(p, limit);
       p = copy_text(p, t, t != limit, sink, &state);
       if (state == kCopying && p == limit && p != end && sink_room(sink) > 0)
@@ -146,7 +153,8 @@ bool scan_block(Scan *scan, Sink *sink) {
       p++;
       continue;
     }
-    if (state == kCopying && p != end) {  // the sink is full
+    // The sink is full, or holds a run that must go out first.
+    if (state == kCopying && (p != end || sink->run_size > 0)) {
       done = false;
       break;
     }

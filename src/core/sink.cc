@@ -11,6 +11,8 @@ void sink_start(Sink *sink, bool escape) {
   sink->escape = escape;
   sink->held_c2 = false;
   sink->used = 0;
+  sink->run = nullptr;
+  sink->run_size = 0;
 }
 
 size_t visible_control(unsigned c, char *out) {

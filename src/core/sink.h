@@ -1,6 +1,7 @@
-// The sink the scan core writes report lines into: a buffer and the state
-// of its escaping, nothing more. The core writes only into the room there
-// is and returns when it runs short; the output side empties the buffer.
+// The sink the scan core writes report lines into: a buffer, the state of
+// its escaping, and a run of the input that follows the buffer, nothing
+// more. The core writes only into the room there is and returns when it
+// runs short or has handed over a run; the output side empties both.
 // Whether it escapes is set when it starts (sink_start); how is decided
 // here and nowhere else.
 #ifndef IDSCAN_CORE_SINK_H_
@@ -21,6 +22,11 @@ struct Sink {
   // pair is a C1 control.
   bool held_c2;
   size_t used;
+  // Text that goes out right after buf, straight from the block it was
+  // read into: a line too long for buf to hold whole gains nothing from a
+  // copy there, and it is most of what a long text costs. Never escaped.
+  const unsigned char *run;
+  size_t run_size;
   unsigned char buf[kSinkSize];
 };
 
@@ -64,6 +70,19 @@ inline size_t sink_text(Sink *sink, const unsigned char *p, size_t n) {
 }
 
 inline bool sink_tab(Sink *sink) { return sink_put(sink, '\t'); }
+
+// Whether n text bytes are better handed over as a run than copied: the
+// sink does not escape, and a line with them could never fit in buf.
+inline bool sink_takes_run(const Sink *sink, size_t n) {
+  return !sink->escape && n + 2 > kSinkSize;
+}
+
+// Hands over the n bytes at p, which stay where they are until the output
+// side has written them.
+inline void sink_run(Sink *sink, const unsigned char *p, size_t n) {
+  sink->run = p;
+  sink->run_size = n;
+}
 
 // A line end, after the C2 held back, if there is room for both.
 bool sink_end_line(Sink *sink);
