@@ -28,7 +28,7 @@ namespace {
 const size_t kLookahead = kMarkerSize - 1;
 // Candidate starts are checked 64 at a time, one bit each.
 const size_t kMaskBytes = 64;
-// The marker loop tests this many vectors at once.
+// The loops test this many vectors at once.
 const size_t kTurnVectors = 4;
 
 template <class V>
@@ -62,13 +62,28 @@ uint64_t starts_mask(const unsigned char *p) {
   return mask;
 }
 
+// A set byte for each NUL, LF or CR in [p, p + kBytes).
+template <class V>
+typename V::Vec terminator_bytes(const unsigned char *p) {
+  const typename V::Vec v = V::load(p);
+  return V::either(
+      V::equal(v, V::splat('\0')),
+      V::either(V::equal(v, V::splat('\n')), V::equal(v, V::splat('\r'))));
+}
+
 // Bit i: p[i] is NUL, LF or CR.
 template <class V>
 uint32_t terminators(const unsigned char *p) {
-  const typename V::Vec v = V::load(p);
-  return V::mask(V::either(
-      V::equal(v, V::splat('\0')),
-      V::either(V::equal(v, V::splat('\n')), V::equal(v, V::splat('\r')))));
+  return V::mask(terminator_bytes<V>(p));
+}
+
+// Whether a turn from p holds a NUL, LF or CR.
+template <class V>
+bool any_terminators(const unsigned char *p) {
+  typename V::Vec any = terminator_bytes<V>(p);
+  for (size_t i = 1; i < kTurnVectors; i++)
+    any = V::either(any, terminator_bytes<V>(p + i * V::kBytes));
+  return V::any(any);
 }
 
 // Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
@@ -102,9 +117,19 @@ const unsigned char *find_marker_with(const unsigned char *p,
   return find_marker_plain(p, end);
 }
 
+// Most texts end within a vector of their start; a long one is passed
+// over a turn of vectors at a time, with one test and branch per turn.
 template <class V>
 const unsigned char *find_terminator_with(const unsigned char *p,
                                           const unsigned char *end) {
+  const size_t turn = kTurnVectors * V::kBytes;
+  if (static_cast<size_t>(end - p) >= V::kBytes) {
+    if (uint32_t mask = terminators<V>(p))
+      return p + __builtin_ctz(mask);
+    p += V::kBytes;
+  }
+  while (static_cast<size_t>(end - p) >= turn && !any_terminators<V>(p))
+    p += turn;
   for (; static_cast<size_t>(end - p) >= V::kBytes; p += V::kBytes)
     if (uint32_t mask = terminators<V>(p))
       return p + __builtin_ctz(mask);
