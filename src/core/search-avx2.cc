@@ -19,6 +19,7 @@ struct Avx2 {
   static Vec equal(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
   static Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+  static Vec lowest(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
   static uint32_t mask(Vec v) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(v));
   }

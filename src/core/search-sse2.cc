@@ -17,6 +17,7 @@ struct Sse2 {
   static Vec equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static Vec lowest(Vec a, Vec b) { return _mm_min_epu8(a, b); }
   static uint32_t mask(Vec v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(v));
   }

@@ -4,6 +4,7 @@
 //   V::splat(c)             c in every byte
 //   V::equal(a, b)          all ones in each byte where a and b agree
 //   V::both(a, b), V::either(a, b)
+//   V::lowest(a, b)         the lower of each pair of bytes, unsigned
 //   V::mask(v)              one bit per byte, from its top bit
 //   V::any(v)               whether any byte is not zero
 // Each instruction set's file (search-sse2.cc, search-avx2.cc) defines V
@@ -77,12 +78,23 @@ uint32_t terminators(const unsigned char *p) {
   return V::mask(terminator_bytes<V>(p));
 }
 
-// Whether a turn from p holds a NUL, LF or CR.
+// The highest terminator, CR; the bytes up to it are rare in text.
+const unsigned kLastTerminator = '\r';
+
+// A set byte for each byte up to CR in [p, p + kBytes): two operations
+// where the exact test takes five.
 template <class V>
-bool any_terminators(const unsigned char *p) {
-  typename V::Vec any = terminator_bytes<V>(p);
+typename V::Vec low_bytes(const unsigned char *p) {
+  const typename V::Vec v = V::load(p);
+  return V::equal(V::lowest(v, V::splat(kLastTerminator)), v);
+}
+
+// Whether a turn from p may hold a NUL, LF or CR: it holds a byte up to CR.
+template <class V>
+bool any_low_bytes(const unsigned char *p) {
+  typename V::Vec any = low_bytes<V>(p);
   for (size_t i = 1; i < kTurnVectors; i++)
-    any = V::either(any, terminator_bytes<V>(p + i * V::kBytes));
+    any = V::either(any, low_bytes<V>(p + i * V::kBytes));
   return V::any(any);
 }
 
@@ -128,8 +140,13 @@ const unsigned char *find_terminator_with(const unsigned char *p,
       return p + __builtin_ctz(mask);
     p += V::kBytes;
   }
-  while (static_cast<size_t>(end - p) >= turn && !any_terminators<V>(p))
-    p += turn;
+  for (; static_cast<size_t>(end - p) >= turn; p += turn) {
+    if (!any_low_bytes<V>(p))
+      continue;
+    for (size_t at = 0; at < turn; at += V::kBytes)
+      if (uint32_t mask = terminators<V>(p + at))
+        return p + at + __builtin_ctz(mask);
+  }
   for (; static_cast<size_t>(end - p) >= V::kBytes; p += V::kBytes)
     if (uint32_t mask = terminators<V>(p))
       return p + __builtin_ctz(mask);
