@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <stdint.h>
 #include <string.h>
 
 // Report lines go out whole, each in one write, so that the lines of
@@ -74,17 +75,26 @@ Outcome output_lines(Output *out) {
   return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
 }
 
+// Into a pipe, a run goes out in pieces of half what a Linux pipe holds:
+// a piece then finds room while the reader empties the other half, where
+// a write as large as the pipe waits for all of it (measured 1.4 times
+// slower, and 512 KiB writes 1.5 times).
+const size_t kPipePiece = 32 * 1024;
+
 // A run goes on with the buffer's last line, which cannot go whole: the
 // buffer goes out, then the run, straight from where it was read.
 static Outcome write_with_run(Output *out) {
   Sink *sink = &out->sink;
   Outcome outcome = write_front(out, sink->used);
-  if (outcome != kDone)
-    return outcome;
-  size_t done;
-  outcome = write_some(out->fd, sink->run, sink->run_size, &done);
-  sink->run += done;
-  sink->run_size -= done;
+  while (outcome == kDone && sink->run_size > 0) {
+    size_t n = sink->run_size;
+    if (out->write_limit != SIZE_MAX && n > kPipePiece)
+      n = kPipePiece;
+    size_t done;
+    outcome = write_some(out->fd, sink->run, n, &done);
+    sink->run += done;
+    sink->run_size -= done;
+  }
   return outcome;
 }
 

@@ -176,8 +176,8 @@ std::vector<string> writes_of_file(const string &input, size_t limit) {
 }
 
 // A text too long for the buffer to hold whole goes out straight from the
-// block it was read into, in writes larger than the buffer, and the lines
-// beside it stay whole.
+// block it was read into, in writes larger than the buffer; into a pipe,
+// in pieces larger than PIPE_BUF. The lines beside it stay whole.
 TEST(WholeLines, TextTooLongForTheBufferIsNotCopied) {
   const string text(2 * kSinkSize, 'L');
   const string input = "@(#)before\n@(#)" + text + "\r@(#)after\n";
@@ -192,7 +192,11 @@ TEST(WholeLines, TextTooLongForTheBufferIsNotCopied) {
       }
     }
     EXPECT_EQ(all, "\tbefore\n\t" + text + "\n\tafter\n") << limit;
-    EXPECT_GT(largest, kSinkSize) << "the text went through the buffer";
+    if (limit == SIZE_MAX) {
+      EXPECT_GT(largest, kSinkSize) << "the text went through the buffer";
+    } else {
+      EXPECT_GT(largest, kPipeBuf) << "pieces into a pipe";
+    }
   }
 }
 
