@@ -2,6 +2,8 @@
 # Benchmarks idscan against the read floor, cat and grep on each corpus and
 # writes the table to docs/benchmarks.md.
 #   bench/run.sh [ROUNDS [RUNS]]     (default 5 rounds of 5 runs per command)
+#   BEFORE=path/to/old/idscan bench/run.sh ...   also compares the build
+#                                    with that one (compare.py)
 # Needs hyperfine, valgrind, strace and GNU time (apt-get install hyperfine
 # valgrind strace time). Times are medians over a warm page cache, the
 # commands of a round interleaved and their order turned by one each round,
@@ -63,7 +65,9 @@ done
 
 # Output about as large as the input: idscan against the read-and-write
 # floor (copy_floor.cc) and cat, into a file and into a pipe that cat
-# empties into /dev/null, in the same rounds.
+# empties into /dev/null, in the same rounds. Each writes over a file of
+# its own without truncating it: freeing the last run's 256 MiB and
+# writing them back would be charged to whichever command came next.
 copied="marker-dense long-text"
 for corpus in $copied; do
   for into in file pipe; do
@@ -76,7 +80,7 @@ for corpus in $copied; do
       cat) command="cat corpus/$corpus" ;;
       esac
       if [ $into = file ]; then
-        commands+=("$name" "$command > out/$name.out")
+        commands+=("$name" "$command 1<> out/$name.out")
       else
         commands+=("$name" "$command | cat >/dev/null")
       fi
@@ -185,7 +189,8 @@ for corpus in corpora:
         cell('floor'), cell('cat'), grep_cell, mem_cell, ir_cell))
 print('\nOutput about as large as the input, against the read-and-write floor '
       '(`copy`: 512 KiB blocks read and written as they stand) and `cat`, '
-      'into a file and into a pipe that `cat` empties into /dev/null; medians and ratios as above.\n')
+      'into a file (written over, not truncated) and into a pipe that `cat` empties into /dev/null; '
+      'medians and ratios as above.\n')
 print('| corpus | into | idscan | copy | cat | idscan / copy | idscan / cat |')
 print('|---|---|---|---|---|---|---|')
 for corpus in copied:
@@ -217,3 +222,14 @@ print('\nPeak memory is the maximum resident set of the whole process '
       '(GNU time). Instructions per byte are counted by callgrind over the '
       'first 32 MiB of each corpus, start-up included.')
 PY
+
+if [ -n "${BEFORE:-}" ]; then
+  {
+    printf '\n## Before and after\n\n'
+    printf 'The build measured above (after) against %s (before), by `bench/compare.py`: ' "$(basename "$BEFORE")"
+    printf '11 rounds, the four commands of a round interleaved and their order turned by one each round; '
+    printf 'medians, and the median ratio within a round with its lowest and highest. '
+    printf 'Files are written over, not truncated.\n\n'
+    python3 compare.py "$BEFORE" "$idscan" 11
+  } | tee -a ../docs/benchmarks.md
+fi
