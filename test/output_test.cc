@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "read_all.h"
-#include "scanner.h"
+#include "bytes.h"
+#include "road.h"
 #include "write_bounds.h"
 
 #ifndef _WIN32
@@ -34,10 +34,6 @@ const size_t kPipeBuf = PIPE_BUF;
 #else
 const size_t kPipeBuf = 4096;
 #endif
-
-const unsigned char *bytes(const string &s) {
-  return reinterpret_cast<const unsigned char *>(s.data());
-}
 
 // The writes that `produce` makes to an output whose writes hold at most
 // `limit` bytes.
@@ -163,10 +159,7 @@ TEST(WholeLines, UnendedLineWaitsForItsEnd) {
 
 // The writes that a file's road makes for `input`.
 std::vector<string> writes_of_file(const string &input, size_t limit) {
-  FILE *in = tmpfile();
-  fwrite(input.data(), 1, input.size(), in);
-  fflush(in);
-  rewind(in);
+  FILE *in = file_holding(input);
   const std::vector<string> writes = writes_made(limit, [&](Output *out) {
     Input file = {fileno(in)};
     EXPECT_EQ(scan_stream(&file, out), kNextPath);

@@ -13,9 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "output.h"
-#include "read_all.h"
-#include "scanner.h"
+#include "road.h"
 
 namespace {
 
@@ -45,18 +43,15 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(lseek(fd, reinterpret_cast<off_t>(start), SEEK_SET),
               reinterpret_cast<off_t>(start));
-    FILE *out = tmpfile();
-    static Output output;
-    output_open(&output, fileno(out), kReports);
     Input in = {fd};
-    EXPECT_EQ(scan_stream(&in, &output), kNextPath);
-    EXPECT_EQ(read_all(out), c.second);
+    Course course;
+    EXPECT_EQ(scan_to_file(&in, &course), c.second);
+    EXPECT_EQ(course, kNextPath);
     // The fixture did fail the read, rather than end quietly.
     unsigned char byte;
     EXPECT_EQ(read(fd, &byte, 1), -1);
     EXPECT_EQ(errno, EIO);
     close(fd);
-    fclose(out);
     munmap(map, span - page);
   }
 }
@@ -64,13 +59,10 @@ TEST(ScanStream, ReadErrorEndsTheScanLikeEndOfInput) {
 TEST(ScanStream, DirectoryIsNoFileToScan) {
   Input in;
   ASSERT_EQ(open_input(".", &in), kDone);
-  FILE *out = tmpfile();
-  static Output output;
-  output_open(&output, fileno(out), kReports);
-  EXPECT_EQ(scan_stream(&in, &output), kNotAFile);
-  EXPECT_EQ(read_all(out), "");
+  Course course;
+  EXPECT_EQ(scan_to_file(&in, &course), "");
+  EXPECT_EQ(course, kNotAFile);
   close_input(&in);
-  fclose(out);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "core_output.h"
 #include "dense.h"
 #include "guarded_block.h"
@@ -18,10 +19,6 @@
 namespace {
 
 using std::string;
-
-const unsigned char *bytes(const string &s) {
-  return reinterpret_cast<const unsigned char *>(s.data());
-}
 
 string scan_cut(const string &input, const std::vector<size_t> &cuts,
                 bool escape = false, size_t room = 0) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "read_all.h"
 #include "reference_scanner.h"
+#include "road.h"
 #include "scan_cases.h"
 
 namespace {
@@ -18,19 +18,14 @@ using std::string;
 
 // Runs scan_stream over `input` held in a real file, as the driver would.
 string scan_file(const string &input) {
-  FILE *in = tmpfile();
-  FILE *out = tmpfile();
-  fwrite(input.data(), 1, input.size(), in);
-  fflush(in);
-  rewind(in);
-  static Output output;
-  output_open(&output, fileno(out), kReports);
+  FILE *in = file_holding(input);
   Input file = {fileno(in)};
-  EXPECT_EQ(scan_stream(&file, &output), kNextPath);
-  EXPECT_EQ(output.sink.used, 0u);  // everything found is out
-  string result = read_all(out);
+  Course course;
+  size_t left;
+  const string result = scan_to_file(&file, &course, &left);
+  EXPECT_EQ(course, kNextPath);
+  EXPECT_EQ(left, 0u);  // everything found is out
   fclose(in);
-  fclose(out);
   return result;
 }
 

@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "core_output.h"
 
 namespace {
 
 using std::string;
-
-const unsigned char *bytes(const string &s) {
-  return reinterpret_cast<const unsigned char *>(s.data());
-}
 
 // One report line for `text`, handed over in two pieces cut at `cut`, the
 // sink emptied whenever it has less than `room` bytes of room.
