@@ -8,9 +8,19 @@
 # and the Linux tool is built and tested on i686, aarch64 and s390x under
 # qemu-user. The Windows tests run the x86-64 program under wine64 and the
 # 32-bit one under 32-bit wine in qemu-i386 (test/wine32.sh, which sets
-# itself up on first use), each twice: with AVX2 and with SSE2 alone. Last,
-# the Debian package is built, held to lintian, installed, tried and
-# removed.
+# itself up on first use). Last, the package stage builds the release, both
+# Windows programs and the Debian package twice, in two folders, and holds
+# them to being the same byte for byte; then the package is held to
+# lintian, installed, tried and removed.
+#
+# Each build runs what can differ in it: an emulated processor (qemu) runs
+# the core's unit tests, the scan through a file's road and the end-to-end
+# cases marked "cpu" (the scan through the whole program, and a few of the
+# road's cases); the platform's own cases (interrupts, pipes, FIFOs,
+# terminals, descriptors, readers that go away, parallel runs) run once
+# per platform: natively on Linux, under wine64 for Windows, and the 32-bit
+# Windows program's once under wine32. Each case's facts are on the line
+# above it in test/e2e.sh.
 #
 # Each build is a CMake workflow preset (cmake --workflow --preset NAME).
 # One line tells as each stage starts and one as it ends, with its tests
@@ -107,9 +117,11 @@ start_wine() {
     bash test/wine32.sh --start
 }
 
-# The Debian package: built and held to lintian always; as root, installed
-# and held to its own test (debian/tests), then removed.
-debian_package() {
+# Reproducible builds, then the Debian package: built and held to lintian
+# always; as root, installed and held to its own test (debian/tests), then
+# removed.
+package() {
+  bash test/reproducible.sh "$PWD" release mingw-i686 mingw-x86_64 deb || return
   bash scripts/build-deb.sh || return
   if [ "$(id -u)" = 0 ]; then
     autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
@@ -126,7 +138,7 @@ for workflow in $workflows; do
   fi
   stage "$workflow" cmake --workflow --preset "$workflow"
 done
-stage debian-package debian_package
+stage package package
 
 echo "$total_passed passed, $total_failed failed"
 [ "$total_failed" = 0 ]

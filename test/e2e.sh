@@ -4,9 +4,22 @@
 #
 #   e2e.sh PROGRAM [CASE...]    (no CASE: every case but those slow by design)
 #
-# IDSCAN_LAUNCHER runs the program through an emulator (wine64); IDSCAN_EOL=crlf
-# expects Windows line ends; IDSCAN_PLATFORM=windows skips POSIX-only cases and
-# runs the Windows-only ones; IDSCAN_SKIP lists cases to leave out.
+# IDSCAN_LAUNCHER runs the program through an emulator (qemu, wine, valgrind);
+# IDSCAN_EOL=crlf expects Windows line ends; IDSCAN_PLATFORM=windows skips
+# POSIX-only cases and runs the Windows-only ones (e2e-windows.sh);
+# IDSCAN_CASES=cpu runs only the cases that can differ by processor.
+#
+# Each case's facts are on the line above it, "# facts:" and any of:
+#   deadline=N  seconds it may take natively (10 if not given)
+#   posix       POSIX notions (/dev/stdin, descriptor limits, signals, FIFOs
+#               read as their data arrives); not run on Windows
+#   native      not run through a launcher: it sets a descriptor limit too
+#               low for an emulator's own, or spreads a lot over many runs
+#   shim        places a signal with the shim (IDSCAN_SHIM, native Linux)
+#   slow        slow by design: run only when named
+#   cpu         what it shows can differ by processor (the scan through the
+#               whole program, and a few of the road's cases): run by every
+#               emulated processor too; the rest run once per platform
 set -u
 export LC_ALL=C
 
@@ -15,11 +28,24 @@ shift
 launcher=${IDSCAN_LAUNCHER:-}
 # wine turns argument bytes into Windows' UTF-16 by the locale's character set.
 [ -n "$launcher" ] && launcher="env LC_ALL=C.UTF-8 $launcher"
+eol=${IDSCAN_EOL:-lf}
+platform=${IDSCAN_PLATFORM:-posix}
+here=$(cd "$(dirname "$0")" && pwd)
+
+declare -A facts
+while read -r name line; do
+  facts[$name]=$line
+done < <(awk '/^# facts:/ { f = substr($0, 10); next }
+  /^case_[a-z0-9_]+\(\) \{/ { sub(/\(\).*/, ""); print $0 " " f }
+  { f = "" }' "$here/e2e.sh" "$here/e2e-windows.sh")
+has() { [[ " ${facts[$1]:-} " == *" $2 "* ]]; }
+
 # Each case has a deadline of its own, so that one that hangs fails at
-# once, naming itself: ten seconds natively unless the case names more
-# (deadline_NAME below), five times that through an emulator, ten times
-# through valgrind, IDSCAN_SLOWER times for a build that runs slower of
-# itself (the sanitizers'); IDSCAN_RUN_TIMEOUT, where set, instead.
+# once, naming itself: its own, five times that through an emulator, ten
+# times through valgrind, IDSCAN_SLOWER times for a build that runs slower
+# of itself (the sanitizers'), and all of that times how much slower this
+# machine is than an idle one right now (busy_factor);
+# IDSCAN_RUN_TIMEOUT, where set, instead.
 if [ -n "${IDSCAN_SLOWER:-}" ]; then
   slower=$IDSCAN_SLOWER
 elif [ -z "$launcher" ]; then
@@ -30,25 +56,42 @@ else
   slower=5
 fi
 [ -n "$launcher" ] && export IDSCAN_MARGIN=10  # the harness's time to start and to end a run
-deadline_gnu_parallel_runs_keep_lines_whole=30
-deadline_interrupt_keeps_lines_found=30
-deadline_interrupt_while_waiting=60
-deadline_interrupt_at_random_moments=120
-deadline_interrupt_just_before_a_wait=30
-deadline_interrupt_ends_a_long_text_at_a_line_end=30
-deadline_parallel_runs_into_a_file_keep_lines_whole=30
-deadline_parallel_runs_into_a_pipe_keep_lines_whole=30
-deadline_file_growing_while_scanned=20
-deadline_non_blocking_output_read_slowly=20
 deadline_of() {
-  local name=deadline_${1#case_}
-  echo "${IDSCAN_RUN_TIMEOUT:-$((${!name:-10} * slower))}"
+  local own
+  own=$(sed -n 's/.*\bdeadline=\([0-9]*\).*/\1/p' <<<"${facts[$1]:-}")
+  echo "${IDSCAN_RUN_TIMEOUT:-$((${own:-10} * slower * busy))}"
 }
+
+# How much slower than an idle machine this one runs a process now: the
+# wall time of a short spin over the processor time it got, rounded up.
+# Two other busy processes per core make it about 3.
+busy_factor() {
+  python3 -c '
+import math, time
+wall, cpu = time.perf_counter(), time.process_time()
+while time.perf_counter() - wall < 0.3:
+    pass
+print(min(10, max(1, math.ceil((time.perf_counter() - wall) / (time.process_time() - cpu) - 0.2))))'
+}
+
+# Whether this run leaves the case out, and why.
+left_out() {
+  local c=$1
+  if [ "$platform" != posix ] && has "$c" posix; then
+    echo "POSIX only"
+  elif [ -n "$launcher" ] && has "$c" native; then
+    echo "native only"
+  elif [ -z "${IDSCAN_SHIM:-}" ] && has "$c" shim; then
+    echo "no signal shim"
+  elif [ "${IDSCAN_CASES:-}" = cpu ] && ! has "$c" cpu; then
+    echo "the same on every processor"
+  else
+    return 1
+  fi
+}
+
 # A run within a case stops at the case's deadline too.
 limit="timeout -k 2 ${IDSCAN_CASE_DEADLINE:-60}"
-eol=${IDSCAN_EOL:-lf}
-platform=${IDSCAN_PLATFORM:-posix}
-here=$(cd "$(dirname "$0")" && pwd)
 
 failures=0
 
@@ -112,33 +155,62 @@ many_lines() {
   for i in $(seq 2000); do printf '@(#)line %s of many\n' "$i"; done
 }
 
-case_no_arguments() {
-  run
-  check "" ""
-}
-
-case_missing_then_readable() {
+# Arguments are paths and nothing else, each tried in order, with a
+# diagnostic for each that cannot be opened. A row: its name, its
+# arguments as the shell reads them, the standard output and standard
+# error it gives (printf formats).
+# facts: cpu
+case_arguments_are_paths() {
   mk sample.bin 'x@(#)abc\ndef'
-  run missing.bin sample.bin
-  check '\tabc\n' 'could not open missing.bin\n'
-}
-
-case_empty_string_argument() {
-  run ""
-  check "" 'could not open \n'
-}
-
-case_option_like_arguments_are_paths() {
   mk -- '@(#)dashdash\n'
-  run -h -- - --help
-  check '\tdashdash\n' 'could not open -h\ncould not open -\ncould not open --help\n'
-}
-
-case_directory() {
   mkdir d
   mk f '@(#)f\n'
-  run d f
-  check '\tf\n' 'could not open d\n'
+  mk a.bin '@(#)a\n'
+  mk abc '@(#)expanded\n' # a Windows runtime that expanded a?c would scan it
+  mk '100%s%n.bin' '@(#)pct\n'
+  local row args want_out want_err
+  while IFS='|' read -r row args want_out want_err; do
+    eval "set -- $args"
+    run "$@"
+    check "$want_out" "$want_err"
+  done <<'ROWS'
+no arguments|||
+a missing path, then a readable one|missing.bin sample.bin|\tabc\n|could not open missing.bin\n
+the empty string|""||could not open \n
+options are paths|-h -- - --help|\tdashdash\n|could not open -h\ncould not open -\ncould not open --help\n
+a directory|d f|\tf\n|could not open d\n
+wildcards are not expanded|'*.bin' 'a?c' a.bin|\ta\n|could not open *.bin\ncould not open a?c\n
+percent signs|'%s%n%d%x' '100%s%n.bin'|\tpct\n|could not open %%s%%n%%d%%x\n
+ROWS
+  row=
+}
+
+# The scan through the whole program where processors could differ: a
+# marker and a text across the read block's end, a text across several
+# blocks, and markers at every offset of a vector.
+# facts: cpu
+case_block_and_vector_edges() {
+  EOL=$eol python3 - <<'PY'
+import os, re
+block = 512 * 1024
+data = bytearray(b"x" * (block - 2) + b"@(#)edge\n")
+data += b"x" * (block - len(data) % block - 6) + b"@(#)across\0"
+data += b"@(#)" + bytes(ord("a") + i % 26 for i in range(3 * block)) + b"\r"
+for i in range(70):
+    data += b"y" * i + b"@(#)v%d\0" % i + b"@(#)" * (i % 3)
+end = re.compile(rb"[\0\n\r]")
+want, at = bytearray(), 0
+while (m := data.find(b"@(#)", at)) >= 0:
+    t = end.search(data, m + 4)
+    stop = t.start() if t else len(data)
+    want += b"\t" + data[m + 4:stop] + (b"\r\n" if os.environ["EOL"] == "crlf" else b"\n")
+    at = stop + 1
+open("edges", "wb").write(data)
+open("want_out", "wb").write(want)
+PY
+  run edges
+  check elsewhere ""
+  cmp -s out want_out || fail "stdout differs from byte $(cmp out want_out | awk '{print $5}')"
 }
 
 case_same_path_twice() {
@@ -147,6 +219,7 @@ case_same_path_twice() {
   check '\tone\n\ttwo\n\tone\n\ttwo\n' ""
 }
 
+# facts: cpu
 case_files_run_together() {
   mk a 'x@('
   mk b '#)y\n@(#)b1'
@@ -156,27 +229,14 @@ case_files_run_together() {
   check '\tb1\n\td1\n' ""
 }
 
-case_unexpanded_wildcard() {
-  # Nothing expands a pattern that reaches the program, not even a Windows
-  # runtime that could: abc would be scanned.
-  mk a.bin '@(#)a\n'
-  mk abc '@(#)expanded\n'
-  run '*.bin' 'a?c' a.bin
-  check '\ta\n' 'could not open *.bin\ncould not open a?c\n'
-}
-
-case_percent_in_paths() {
-  mk '100%s%n.bin' '@(#)pct\n'
-  run '%s%n%d%x' '100%s%n.bin'
-  check '\tpct\n' 'could not open %%s%%n%%d%%x\n'
-}
-
+# facts: cpu
 case_bytes_pass_unchanged() {
   mk raw '@(#)\377\376\001z\032q\t"b>c\\d\n@(#)\200'
   run raw
   check '\t\377\376\001z\032q\t"b>c\\d\n\t\200\n' ""
 }
 
+# facts: cpu
 case_text_at_end_of_file() {
   mk t 'junk@(#)'
   mk u '@(#)last words'
@@ -195,6 +255,7 @@ case_fifo() {
   check '\tfrom a fifo\n' ""
 }
 
+# facts: posix
 case_stdin_and_devices() {
   printf '@(#)via stdin\n' | $limit $launcher "$prog" /dev/stdin /dev/null >out 2>err
   echo $? >status
@@ -232,6 +293,7 @@ case_reader_goes_away() {
   check elsewhere 'could not open missing\n'
 }
 
+# facts: posix
 case_read_error_ends_that_file_only() {
   # Opening works, but the first read fails.
   mk f '@(#)after\n'
@@ -239,6 +301,7 @@ case_read_error_ends_that_file_only() {
   check '\tafter\n' ""
 }
 
+# facts: posix
 case_hostile_paths() {
   mk 'line
 feed' '@(#)lf in name\n'
@@ -248,6 +311,7 @@ such' / '%s%n' -
   check '\tlf in name\n' 'could not open no\nsuch\ncould not open /\ncould not open %%s%%n\ncould not open -\n'
 }
 
+# facts: posix native
 case_thousands_of_paths_few_descriptors() {
   mk f '@(#)x\n'
   local args=() i
@@ -257,6 +321,7 @@ case_thousands_of_paths_few_descriptors() {
     fail "$(grep -c . out) lines, $(grep -c . err) diagnostics, status $(cat status)"
 }
 
+# facts: deadline=20
 case_file_growing_while_scanned() {
   local i
   for i in $(seq 1000); do printf '@(#)growing %05d end\n' "$i"; done >log
@@ -272,6 +337,7 @@ case_file_growing_while_scanned() {
   fi
 }
 
+# facts: posix
 case_unreadable_file() {
   # Needs root to switch to an unprivileged user; CI runs as root.
   if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
@@ -290,23 +356,24 @@ case_unreadable_file() {
   check '\tshown\n' 'could not open secret\n'
 }
 
-case_terminal_sees_controls_escaped() {
-  mk f '@(#)\033]0;title\007\033[2Jv1 caf\303\251\t\302\233x\n'
-  harness stdout-tty $launcher "$prog" f missing
-  check '\t^[]0;title^G^[[2Jv1 caf\303\251\tM-^[x\n' 'could not open missing\n'
-}
-
-case_pipe_gets_controls_unchanged() {
-  mk f '@(#)\033]0;title\007\302\233\n'
-  $limit $launcher "$prog" f 2>err | cat >out
+# A terminal turns escaping on, for report lines and diagnostics alike; a
+# file or a pipe leaves it off. (The rules themselves are the sink's.)
+# facts: posix
+case_terminal_escapes_and_a_pipe_does_not() {
+  mk f '@(#)\033]0;title\007\302\233v1\n'
+  local path
+  path=$(printf 'no\033[2Jsuch')
+  row="standard output a terminal"
+  harness stdout-tty $launcher "$prog" f "$path"
+  check '\t^[]0;title^GM-^[v1\n' 'could not open no\033[2Jsuch\n'
+  row="standard error a terminal"
+  harness stderr-tty $launcher "$prog" "$path" f
+  check '\t\033]0;title\007\302\233v1\n' 'could not open no^[[2Jsuch\n'
+  row="a pipe"
+  $limit $launcher "$prog" f "$path" 2>err | cat >out
   echo "${PIPESTATUS[0]}" >status
-  check '\t\033]0;title\007\302\233\n' ""
-}
-
-case_terminal_diagnostic_escaped() {
-  mk f '@(#)\033x\n'
-  harness stderr-tty $launcher "$prog" "$(printf 'no\033[2Jsuch')" f
-  check '\t\033x\n' 'could not open no^[[2Jsuch\n'
+  check '\t\033]0;title\007\302\233v1\n' 'could not open no\033[2Jsuch\n'
+  row=
 }
 
 case_merged_streams_keep_file_order() {
@@ -328,6 +395,7 @@ wait_for() {
   return 1
 }
 
+# facts: posix
 case_lines_out_when_file_done() {
   # The scan of /dev/zero never ends; a's line must be out before the run
   # is stopped, which it is by the signal.
@@ -335,6 +403,7 @@ case_lines_out_when_file_done() {
   IDSCAN_UNDER_WAY=$'\ta\n' interrupted TERM file none '\ta\n' "" a /dev/zero
 }
 
+# facts: posix
 case_input_scanned_as_it_arrives() {
   mkfifo slow
   $limit $launcher "$prog" slow >out 2>err &
@@ -351,6 +420,7 @@ case_input_scanned_as_it_arrives() {
   check '\tfirst\n\thalf and rest\n' ""
 }
 
+# facts: deadline=20 posix
 case_non_blocking_output_read_slowly() {
   many_lines >big
   for i in 1 2 3 4 5 6 7 8 9 10; do cat big; done >bigger
@@ -360,6 +430,7 @@ case_non_blocking_output_read_slowly() {
   check elsewhere 'could not open missing\n'
 }
 
+# facts: posix
 case_reader_gone_stops_endless_input() {
   # Every later path is still tried, so that its diagnostic appears, but
   # nothing is read or waited on: not even a FIFO that has no writer.
@@ -382,6 +453,7 @@ case_reader_gone_stops_reading_a_huge_file() {
   check '\tline 1 of many\n' 'could not open missing\n'
 }
 
+# facts: posix
 case_standard_input_closed() {
   # The file may be given descriptor 0.
   mk f '@(#)f\n'
@@ -390,6 +462,7 @@ case_standard_input_closed() {
   check '\tf\n\tf\n' 'could not open missing\n'
 }
 
+# facts: posix native
 case_directories_closed() {
   mkdir d
   mk f '@(#)f\n'
@@ -397,12 +470,14 @@ case_directories_closed() {
   check '\tf\n' 'could not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\ncould not open d\n'
 }
 
+# facts: posix
 case_terminal_path_ends_at_ctrl_d() {
   mk f '@(#)after\n'
   harness typed-eof $launcher "$prog" TTY f
   check '\ttyped\n\tafter\n' ""
 }
 
+# facts: posix
 case_terminal_path_hangup_is_end_of_input() {
   mk f '@(#)after\n'
   harness hangup $launcher "$prog" TTY f
@@ -454,6 +529,7 @@ parallel_runs() {
   [ "$torn" = 0 ] && [ ! -s err ] || fail "$torn lines torn or lost"
 }
 
+# facts: deadline=30
 case_parallel_runs_into_a_file_keep_lines_whole() {
   # Lines up to the output buffer's size never tear: every write ends at a
   # line end, and the system writes through a shared offset one at a time.
@@ -461,6 +537,7 @@ case_parallel_runs_into_a_file_keep_lines_whole() {
   parallel_runs
 }
 
+# facts: deadline=30 posix
 case_parallel_runs_into_a_pipe_keep_lines_whole() {
   # Each write to a pipe holds at most PIPE_BUF bytes of whole lines, which
   # the system writes whole whatever else writes to the pipe.
@@ -468,6 +545,7 @@ case_parallel_runs_into_a_pipe_keep_lines_whole() {
   parallel_runs pipe
 }
 
+# facts: deadline=30 posix native
 case_gnu_parallel_runs_keep_lines_whole() {
   # Three thousand files over GNU parallel's jobs, ungrouped, so that the
   # jobs write to the one output at once: the lines are one plain run's,
@@ -534,6 +612,7 @@ sys.exit(1 if whole or not want.startswith(out) else 0)' "${want_out%%:*}" "${wa
   cmp -s err want_err || fail "$row: stderr $(head -c 200 err)"
 }
 
+# facts: deadline=30 posix
 case_interrupt_keeps_lines_found() {
   # The 2000 lines of many_lines, then a 64 GiB hole that is being read
   # when the signal comes: the lines found are out, and nothing else. A
@@ -548,6 +627,7 @@ case_interrupt_keeps_lines_found() {
   done
 }
 
+# facts: deadline=60 posix
 case_interrupt_while_waiting() {
   # Each signal while the run waits: on an output that has stopped taking
   # more with far more than it holds pending, on a FIFO that has given a
@@ -568,6 +648,7 @@ case_interrupt_while_waiting() {
   done
 }
 
+# facts: deadline=30
 case_interrupt_ends_a_long_text_at_a_line_end() {
   # A text that goes out in pieces, into a file and into a pipe (pieces of
   # PIPE_BUF): the piece out when the interrupt comes gets its line end.
@@ -595,6 +676,7 @@ shimmed() {
     IDSCAN_SHIM_RAISE=$plan IDSCAN_SHIM_GRACE=$grace harness held-stdin "$file" "$prog" "$@"
 }
 
+# facts: deadline=30 posix shim
 case_interrupt_just_before_a_wait() {
   # The signal lands after the run's last look for an interrupt and before
   # the call that waits: a read of a pipe that has given a line and a
@@ -618,6 +700,7 @@ case_interrupt_just_before_a_wait() {
   done
 }
 
+# facts: deadline=120 posix shim
 case_interrupt_at_random_moments() {
   # 500 runs reading a FIFO that waits, and 500 reading a terminal, each
   # sent an interrupt at a random moment: each ends by its signal, none
@@ -630,6 +713,7 @@ case_interrupt_at_random_moments() {
   done
 }
 
+# facts: posix shim
 case_interrupt_after_the_reader_has_gone() {
   # Once the reader of the reports has gone, later paths are only tried;
   # an interrupt there ends the run too, before the next path is tried
@@ -647,6 +731,7 @@ print(subprocess.run(sys.argv[1:], stdout=w).returncode)' "$prog" a $paths >stat
   cmp -s err <(printf 'could not open missing1\n') || fail "stderr $(head -c 200 err)"
 }
 
+# facts: posix shim
 case_grace_time_ends_a_started_line() {
   # The grace timer fires at once after the signal, which comes when a
   # long text is out in part and the input has nothing more yet: the
@@ -659,6 +744,7 @@ sys.exit(0 if re.fullmatch(rb"\tx{65535,}\n", open("out", "rb").read()) else 1)'
     fail "$(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
 }
 
+# facts: posix
 case_full_block_from_a_pipe_goes_out_at_once() {
   # A read that fills the whole 512 KiB block from a pipe that may give
   # more later: its lines go out before the next read waits.
@@ -678,6 +764,7 @@ open("out", "wb").write(got)' "${IDSCAN_CASE_DEADLINE:-60}" $launcher "$prog" /d
   cmp -s out <(printf '\tchunk one\n') || fail "$(od -c out | head -2)"
 }
 
+# facts: posix
 case_alarm_from_outside() {
   # SIGALRM that the tool did not set ends it as it ends any program: sent,
   # or left running by the parent before exec. Ignored or blocked at
@@ -700,6 +787,7 @@ os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" a lonely >out 2>err
 
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at
 # the very end.
+# facts: cpu slow
 case_slow_past_4gib() {
   local four=$((4 * 1024 * 1024 * 1024))
   printf 'x@(' | dd of=big bs=1 seek=$((four - 3)) conv=notrunc status=none
@@ -709,16 +797,6 @@ case_slow_past_4gib() {
   check '\tmid\n\tend\n' ""
 }
 
-# Left out of the default list, each run as a test of its own.
-slow_by_design="case_slow_past_4gib"
-
-# POSIX notions (/dev/stdin, /proc, descriptor limits, users, a line feed in a
-# file name, a FIFO read as its data arrives: wine reads one as a file, to
-# the end of the block); the rest run under wine as well.
-posix_only="case_interrupt_at_random_moments case_interrupt_just_before_a_wait case_interrupt_after_the_reader_has_gone case_grace_time_ends_a_started_line case_full_block_from_a_pipe_goes_out_at_once case_alarm_from_outside case_gnu_parallel_runs_keep_lines_whole case_interrupt_keeps_lines_found case_interrupt_while_waiting case_parallel_runs_into_a_pipe_keep_lines_whole case_input_scanned_as_it_arrives case_lines_out_when_file_done case_reader_gone_stops_endless_input case_standard_input_closed case_directories_closed case_terminal_path_ends_at_ctrl_d case_terminal_path_hangup_is_end_of_input case_terminal_sees_controls_escaped case_terminal_diagnostic_escaped case_non_blocking_output_read_slowly case_stdin_and_devices case_read_error_ends_that_file_only case_thousands_of_paths_few_descriptors case_unreadable_file case_hostile_paths"
-# Cases that place a signal with the shim (IDSCAN_SHIM, built natively on
-# Linux only).
-needs_shim="case_interrupt_at_random_moments case_interrupt_just_before_a_wait case_interrupt_after_the_reader_has_gone case_grace_time_ends_a_started_line"
 [ "$platform" = windows ] && . "$here/e2e-windows.sh"
 
 # Run by the loop below: one case, in its own folder, failing by its status.
@@ -740,8 +818,13 @@ crashed() {
 if [ $# -gt 0 ]; then
   cases=("$@")
 else
-  mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | grep -v -x -F "${slow_by_design// /$'\n'}")
+  cases=()
+  for c in $(declare -F | awk '{print $3}' | grep '^case_'); do
+    has "$c" slow || cases+=("$c")
+  done
 fi
+busy=$(busy_factor)
+[ "$busy" = 1 ] || echo "this machine is busy: deadlines $busy times as long"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -751,10 +834,8 @@ if [ "$platform" = windows ]; then
 fi
 for c in "${cases[@]}"; do
   c=case_${c#case_}
-  if { [ "$platform" != posix ] && [[ " $posix_only " == *" $c "* ]]; } ||
-    { [ -z "${IDSCAN_SHIM:-}" ] && [[ " $needs_shim " == *" $c "* ]]; } ||
-    [[ " ${IDSCAN_SKIP:-} " == *" ${c#case_} "* ]]; then
-    echo "skip $c"
+  if why=$(left_out "$c"); then
+    echo "skip $c ($why)"
     continue
   fi
   mkdir "$work/$c" && cd "$work/$c" || exit 1
