@@ -573,14 +573,20 @@ PY
 # standard error given as printf formats; or, for WANT_OUT `any`, any
 # output; for `lines-of:FILE`, the start of FILE, to a line end; for
 # `start-of:FILE`, the start of FILE.
-# A run whose output is read ends before the grace time is over: the
-# grace is only for writes that wait.
+# A run whose output is read ends without the grace time, which is only
+# for writes that wait: natively, the signal shim keeps the grace timer
+# from firing, so that such a run that waited for it would not end.
 #   interrupted SIGNAL OUTPUT FEED WANT_OUT WANT_ERR ARG...
 interrupted() {
   local signal=$1 output=$2 feed=$3 want_out=$4 want_err=$5
   shift 5
   rm -f feed
-  harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
+  if [ -n "${IDSCAN_SHIM:-}" ] && [ -z "$launcher" ] && [[ $output != stalled-* ]]; then
+    LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 IDSCAN_SHIM_GRACE=never \
+      harness interrupt "$signal" "$output" "$feed" "$prog" "$@"
+  else
+    harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
+  fi
   local row="$signal, $output, $feed"
   # Wine turns SIGINT into Ctrl-C, which ends a console program with
   # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
@@ -590,10 +596,6 @@ interrupted() {
   [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
     fail "$row: ended with $(cat status), not $want_status"
-  if [ "$platform" = posix ] && [[ $output != stalled-* ]] &&
-    ! awk '{ exit !($1 < 1.5) }' ended_after; then
-    fail "$row: ended $(cat ended_after) s after the signal, with nothing to wait for"
-  fi
   case $want_out in
   any) ;;
   lines-of:* | start-of:*)
@@ -764,7 +766,7 @@ open("out", "wb").write(got)' "${IDSCAN_CASE_DEADLINE:-60}" $launcher "$prog" /d
   cmp -s out <(printf '\tchunk one\n') || fail "$(od -c out | head -2)"
 }
 
-# facts: posix
+# facts: deadline=20 posix
 case_alarm_from_outside() {
   # SIGALRM that the tool did not set ends it as it ends any program: sent,
   # or left running by the parent before exec. Ignored or blocked at
@@ -825,6 +827,7 @@ else
 fi
 busy=$(busy_factor)
 [ "$busy" = 1 ] || echo "this machine is busy: deadlines $busy times as long"
+export IDSCAN_BUSY=$busy
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

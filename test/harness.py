@@ -55,7 +55,9 @@ import sys
 import termios
 import time
 
-TIMEOUT = 20
+# How much slower than an idle one the machine runs now (e2e.sh).
+BUSY = float(os.environ.get("IDSCAN_BUSY", "1"))
+TIMEOUT = 20 * BUSY
 
 
 def raw_pty():
@@ -238,10 +240,11 @@ def random_moments(trials, kind, argv):
 
 
 # How long an interrupted run may take to end: the grace time for its
-# last writes, and a margin (more under an emulator).
+# last writes, and a margin (more under an emulator and on a busy
+# machine); START is the moment a run is given to get under way.
 GRACE = 2
-MARGIN = float(os.environ.get("IDSCAN_MARGIN", "2"))
-START = MARGIN / 2
+START = float(os.environ.get("IDSCAN_MARGIN", "2")) / 2
+MARGIN = 2 * START * BUSY
 
 
 def feed_fifo(kind):
