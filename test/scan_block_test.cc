@@ -56,16 +56,7 @@ TEST(ScanBlock, ResumesWhereTheRoomRanShort) {
     escaped += i % 5 == 0 ? S("\0", 1) : "\n";
   }
   crowded += "@(#)" + string(300, 'L');
-  // Texts too long for the sink go out as runs of the block, cut by a
-  // block's end anywhere near them.
-  const string runs = "@(#)a\n@(#)" + string(2 * kSinkSize, 'L') + "\r@(#)" +
-                      string(kSinkSize - 1, 'M');
-  const std::vector<std::vector<size_t>> run_cuts = {
-      {}, {9}, {11, kSinkSize}, {kSinkSize + 12, 2 * kSinkSize + 12}};
   for (size_t room = 1; room <= 80; room++) {
-    for (const std::vector<size_t> &cuts : run_cuts)
-      ASSERT_EQ(scan_cut(runs, cuts, false, room), reference_scan(runs))
-          << "room " << room << " cuts " << cuts.size();
     for (const ScanCase &c : kScanCases)
       ASSERT_EQ(scan_cut(c.input, {}, false, room), c.output)
           << c.input << " room " << room;
@@ -77,6 +68,20 @@ TEST(ScanBlock, ResumesWhereTheRoomRanShort) {
           << "room " << room;
     }
   }
+}
+
+// Texts too long for the sink go out as runs of the block, cut by a
+// block's end anywhere near them, after a room that held a line or less;
+// a text one byte short of that is copied.
+TEST(ScanBlock, TooLongToCopyGoesOutAsARun) {
+  const string runs = "@(#)a\n@(#)" + string(2 * kSinkSize, 'L') + "\r@(#)" +
+                      string(kSinkSize - 1, 'M');
+  const std::vector<std::vector<size_t>> run_cuts = {
+      {}, {9}, {11, kSinkSize}, {kSinkSize + 12, 2 * kSinkSize + 12}};
+  for (size_t room : {0u, 1u, 2u, 31u, 32u, 33u, 80u})
+    for (const std::vector<size_t> &cuts : run_cuts)
+      ASSERT_EQ(scan_cut(runs, cuts, false, room), reference_scan(runs))
+          << "room " << room << " cuts " << cuts.size();
 }
 
 TEST(ScanBlock, TerminalSeesTheReferenceEscaped) {
