@@ -829,6 +829,18 @@ busy=$(busy_factor)
 [ "$busy" = 1 ] || echo "this machine is busy: deadlines $busy times as long"
 export IDSCAN_BUSY=$busy
 
+# Ends what a case left running in its folder: a run that ignored its
+# signal, or one the harness started in a session of its own, outlives
+# the case's deadline otherwise.
+end_leftovers() {
+  local link pid
+  for link in /proc/[0-9]*/cwd; do
+    [ "$(readlink "$link" 2>/dev/null)" = "$1" ] || continue
+    pid=${link#/proc/}
+    kill -KILL "${pid%/cwd}" 2>/dev/null
+  done
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "$platform" = windows ]; then
@@ -847,6 +859,7 @@ for c in "${cases[@]}"; do
   IDSCAN_CASE=$c IDSCAN_CASE_DEADLINE=$deadline timeout -k 2 "$deadline" bash "$here/e2e.sh" "$prog"
   result=$?
   cd "$work" || exit 1
+  end_leftovers "$work/$c"
   took="($((SECONDS - start)) s)"
   if [ $result = 0 ]; then
     echo "ok   $c $took"
