@@ -4,6 +4,7 @@
 #include "scan_block.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <random>
 #include <string>
@@ -82,6 +83,38 @@ TEST(ScanBlock, TooLongToCopyGoesOutAsARun) {
     for (const std::vector<size_t> &cuts : run_cuts)
       ASSERT_EQ(scan_cut(runs, cuts, false, room), reference_scan(runs))
           << "room " << room << " cuts " << cuts.size();
+}
+
+// The quick line copy writes a fixed 32 bytes, so a line must fit them
+// and the room: texts of 28 to 34 bytes, found by a search (a byte before
+// the marker), with 28 to 40 bytes of room. Nothing may land past the
+// buffer.
+TEST(ScanBlock, QuickLineCopyStaysInTheRoom) {
+  static struct {
+    Sink sink;
+    unsigned char after[64];
+  } guarded;
+  for (size_t length = 28; length <= 34; length++) {
+    for (size_t room = 28; room <= 40; room++) {
+      const string text(length, 'q');
+      const string input = "x@(#)" + text + "\n" + string(64, 'z');
+      memset(guarded.after, 0x55, sizeof guarded.after);
+      sink_start(&guarded.sink, false);
+      guarded.sink.used = kSinkSize - room;
+      Scan scan = scan_start();
+      scan.next = guarded_copy(bytes(input), input.size());
+      scan.end = scan.next + input.size();
+      string out;
+      while (!scan_block(&scan, &guarded.sink)) {
+        ASSERT_LE(guarded.sink.used, kSinkSize) << length << " room " << room;
+        take_out(&guarded.sink, &out, room);
+      }
+      ASSERT_LE(guarded.sink.used, kSinkSize) << length << " room " << room;
+      take_out(&guarded.sink, &out, room);
+      EXPECT_EQ(out, "\t" + text + "\n") << length << " room " << room;
+      EXPECT_EQ(guarded.after[0], 0x55) << length << " room " << room;
+    }
+  }
 }
 
 TEST(ScanBlock, TerminalSeesTheReferenceEscaped) {
