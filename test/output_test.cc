@@ -264,4 +264,24 @@ TEST(Diagnostic, LongPathIsWrittenWhole) {
   fclose(file);
 }
 
+// A diagnostic whose text fills the buffer exactly, or all but a byte or
+// so, still gets its line end: "could not open " is 15 bytes.
+TEST(Diagnostic, LineEndAfterAPathThatFillsTheBuffer) {
+  const size_t kPrefix = 15;
+  for (size_t length :
+       {kSinkSize - kPrefix - 2, kSinkSize - kPrefix - 1, kSinkSize - kPrefix,
+        kSinkSize - kPrefix + 1, 2 * kSinkSize - kPrefix}) {
+    const string path(length, 'p');
+    FILE *file = tmpfile();
+    static Output out;
+    output_open(&out, fileno(file), kDiagnostics);
+    output_diagnostic(&out, path.c_str());
+    output_diagnostic(&out, "next");
+    EXPECT_TRUE(read_all(file) ==
+                "could not open " + path + "\ncould not open next\n")
+        << "a path of " << length;
+    fclose(file);
+  }
+}
+
 }  // namespace
