@@ -572,7 +572,8 @@ PY
 # checks that it ended by that signal, with the standard output and
 # standard error given as printf formats; or, for WANT_OUT `any`, any
 # output; for `lines-of:FILE`, the start of FILE, to a line end; for
-# `start-of:FILE`, the start of FILE.
+# `start-of:FILE`, the start of FILE. SIGNAL INT+TERM sends TERM a moment
+# after INT: the run must still end by the first.
 # A run whose output is read ends without the grace time, which is only
 # for writes that wait: natively, the signal shim keeps the grace timer
 # from firing, so that such a run that waited for it would not end.
@@ -591,7 +592,7 @@ interrupted() {
   # Wine turns SIGINT into Ctrl-C, which ends a console program with
   # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
   # SIGNAL-ignored or SIGNAL-blocked: the run ends by the SIGTERM after.
-  local want_status=-$(kill -l "${signal%-*}")
+  local want_status=-$(kill -l "${signal%%[-+]*}")
   [[ $signal == *-* ]] && want_status=-$(kill -l TERM)
   [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
@@ -719,18 +720,55 @@ case_interrupt_at_random_moments() {
 case_interrupt_after_the_reader_has_gone() {
   # Once the reader of the reports has gone, later paths are only tried;
   # an interrupt there ends the run too, before the next path is tried
-  # (the shim ends a run that opens one more with status 97).
+  # (the shim ends a run that opens one more with status 97): the signal
+  # at the open of the second missing path, or at the write of the first
+  # one's diagnostic (the first write is the reports' line, refused).
   mk a '@(#)a\n'
-  local paths
+  local paths plan
   paths=$(seq -f 'missing%g' 50)
-  # The shim is loaded into python too, which it leaves alone.
-  LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
-    IDSCAN_SHIM_RAISE=open:3:15 $limit python3 -c 'import os, subprocess, sys
+  for plan in open:3:15 write:2:15; do
+    # The shim is loaded into python too, which it leaves alone.
+    LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
+      IDSCAN_SHIM_RAISE=$plan $limit python3 -c 'import os, subprocess, sys
 r, w = os.pipe()
 os.close(r)
 print(subprocess.run(sys.argv[1:], stdout=w).returncode)' "$prog" a $paths >status 2>err
+    [ "$(cat status)" = -15 ] || fail "$plan: status $(cat status), not -15 (SIGTERM)"
+    cmp -s err <(printf 'could not open missing1\n') || fail "$plan: stderr $(head -c 200 err)"
+  done
+}
+
+# facts: posix shim
+case_interrupt_as_the_last_file_closes() {
+  # The signal comes as the last file is closed, after the road's last
+  # look for an interrupt: the run still ends by it, its lines out.
+  mk a '@(#)a\n'
+  shimmed close:1:15 never /dev/null a
   [ "$(cat status)" = -15 ] || fail "status $(cat status), not -15 (SIGTERM)"
-  cmp -s err <(printf 'could not open missing1\n') || fail "stderr $(head -c 200 err)"
+  cmp -s out <(printf '\ta\n') || fail "$(od -c out | head -2)"
+}
+
+# facts: posix shim
+case_grace_time_lasts_two_seconds() {
+  # An output that takes nothing after the signal keeps the run in its
+  # grace time for two seconds: the shim's SIGKILL, 1.5 s after the grace
+  # timer is armed by the system's own clock, ends it first.
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
+    IDSCAN_SHIM_GRACE=kill:1500 harness interrupt TERM stalled-pipe none "$prog" lines
+  [ "$(cat status)" = -9 ] || fail "status $(cat status), not -9: the grace time ended before 1.5 s"
+}
+
+# facts: deadline=30 posix
+case_second_interrupt_changes_nothing() {
+  # A second signal in the grace time neither restarts it nor replaces the
+  # first: the run ends by the first, once the grace time is over.
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  sed 's/^@(#)/\t/' lines >want
+  local signals
+  for signals in INT+TERM TERM+HUP HUP+INT; do
+    interrupted $signals stalled-pipe none lines-of:want "" lines
+  done
 }
 
 # facts: posix shim

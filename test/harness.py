@@ -31,8 +31,10 @@ for the terminal's path. Modes:
                 or its exit status; and to `ended_after` how many seconds
                 after the signal. SIGNAL INT-ignored (or another) starts
                 the run with SIGINT ignored, INT-blocked with it blocked,
-                sends it, and then, the run going on, TERM. The signals
-                named in IDSCAN_BLOCKED_AT_START (ALRM ...) start blocked.
+                sends it, and then, the run going on, TERM. SIGNAL
+                INT+TERM (or others) sends the second a moment after the
+                first. The signals named in IDSCAN_BLOCKED_AT_START
+                (ALRM ...) start blocked.
                 OUTPUT is standard output: `file`, a `pipe` read as it
                 comes, or a `stalled-pipe` or a `stalled-socket` that
                 nobody reads until the run has ended. FEED is what a FIFO
@@ -272,6 +274,7 @@ def feed_fifo(kind):
 
 
 def interrupt(signame, output, feed, argv):
+    signame, _, second = signame.partition("+")
     signame, _, at_start = signame.partition("-")
     first = getattr(signal, "SIG" + signame)
     ignored = at_start != ""
@@ -364,6 +367,9 @@ def interrupt(signame, output, feed, argv):
                       % at_start.encode())
     proc.send_signal(number)
     sent = time.time()
+    if second:
+        time.sleep(0.1)
+        proc.send_signal(getattr(signal, "SIG" + second))
     status = None
     while status is None and time.time() < sent + GRACE + MARGIN:
         got += a_moment()

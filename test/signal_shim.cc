@@ -4,10 +4,16 @@
 // interrupt, before the call that may wait, where no signal from outside
 // can be aimed.
 //   IDSCAN_SHIM_RAISE=CALL:N:SIGNAL  CALL is open, read, or wait: a read
-//                                    with nothing to read yet; e.g. wait:1:15
+//                                    with nothing to read yet; e.g. wait:1:15;
+//                                    or close or write, which the run may
+//                                    still make after the signal
 //   IDSCAN_SHIM_GRACE=never          the grace timer is never armed, so
 //                                    that a run which needs it hangs
 //   IDSCAN_SHIM_GRACE=now            the grace timer fires at once
+//   IDSCAN_SHIM_GRACE=kill:MS        SIGKILL ends the run MS milliseconds
+//                                    after the grace timer is armed, by the
+//                                    system's own clock: a run still in its
+//                                    grace time then ends by SIGKILL
 // Once the signal is raised, a later open or read means that the run went
 // on after the interrupt: the process then exits with status 97. Programs
 // other than idscan that start with the shim preloaded (timeout, python)
@@ -41,10 +47,10 @@ bool in_idscan() {
   return strncmp(program_invocation_short_name, "idscan", 6) == 0;
 }
 
-void before(const char *call) {
+void before(const char *call, bool goes_on = true) {
   if (!in_idscan())
     return;
-  if (raised)
+  if (raised && goes_on)
     _exit(kWentOn);
   const char *plan = getenv("IDSCAN_SHIM_RAISE");
   const size_t length = strlen(call);
@@ -90,6 +96,16 @@ int open64(const char *path, int flags, ...) {
   return fd;
 }
 
+int close(int fd) {
+  before("close", false);
+  return next<int (*)(int)>("close")(fd);
+}
+
+ssize_t write(int fd, const void *buf, size_t n) {
+  before("write", false);
+  return next<ssize_t (*)(int, const void *, size_t)>("write")(fd, buf, n);
+}
+
 ssize_t read(int fd, void *buf, size_t n) {
   struct pollfd in = {fd, POLLIN, 0};
   before(poll(&in, 1, 0) == 0 ? "wait" : "read");
@@ -111,6 +127,24 @@ int timer_settime(timer_t timer, int flags, const struct itimerspec *value,
 }
 
 unsigned alarm(unsigned seconds) {
+  const char *grace = getenv("IDSCAN_SHIM_GRACE");
+  static bool killer_armed = false;
+  if (seconds != 0 && in_idscan() && grace != nullptr &&
+      strncmp(grace, "kill:", 5) == 0 && !killer_armed) {
+    // A timer of the system's, which needs no scheduling of the tool.
+    killer_armed = true;
+    const long ms = atol(grace + 5);
+    struct sigevent kill_event = {};
+    kill_event.sigev_notify = SIGEV_SIGNAL;
+    kill_event.sigev_signo = SIGKILL;
+    timer_t killer;
+    struct itimerspec at = {};
+    at.it_value = {ms / 1000, (ms % 1000) * 1000000};
+    if (timer_create(CLOCK_MONOTONIC, &kill_event, &killer) == 0)
+      next<int (*)(timer_t, int, const struct itimerspec *,
+                   struct itimerspec *)>("timer_settime")(killer, 0, &at,
+                                                          nullptr);
+  }
   if (seconds != 0 && grace_is("never"))
     return 0;
   if (seconds != 0 && grace_is("now")) {
