@@ -665,6 +665,26 @@ sys.exit(0 if re.fullmatch(rb"\tx+\r?\n", out) and len(out) > 65536 else 1)' ||
   done
 }
 
+# facts: deadline=30 posix
+case_interrupt_with_output_read_after_it() {
+  # A non-blocking pipe of a page that nobody reads until the signal, and
+  # then as it comes: the writes it refuses are tried again, so every whole
+  # line gathered goes out (those of the first 64 KiB of reports, which
+  # filled the output buffer); a line whose start went out gets its line
+  # end at once, and nothing more of its text.
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  sed 's/^@(#)/\t/' lines >want
+  python3 -c 'w = open("want", "rb").read()
+open("gathered", "wb").write(w[:w.rindex(b"\n", 0, 65536) + 1])'
+  interrupted TERM paused-pipe none lines-of:want "" lines
+  cmp -s out gathered || fail "lines: $(wc -c <out) bytes of the $(wc -c <gathered) gathered"
+  interrupted TERM paused-pipe endless-text any "" FEED
+  python3 -c 'import re, sys
+out, held = open("out", "rb").read(), int(open("held_at_signal").read())
+sys.exit(0 if re.fullmatch(rb"\tx+\r?\n", out) and len(out) == held + 1 else 1)' ||
+    fail "a long text: $(wc -c <out) bytes, $(cat held_at_signal) of them out before the signal"
+}
+
 # Runs the program with test/signal_shim.cc preloaded, which raises a
 # signal just before the given open, read, or read with nothing to read
 # yet (wait) reaches the system, and keeps the grace timer from firing

@@ -37,7 +37,11 @@ for the terminal's path. Modes:
                 (ALRM ...) start blocked.
                 OUTPUT is standard output: `file`, a `pipe` read as it
                 comes, or a `stalled-pipe` or a `stalled-socket` that
-                nobody reads until the run has ended. FEED is what a FIFO
+                nobody reads until the run has ended, or a `paused-pipe`,
+                non-blocking and of a page, that nobody reads until the
+                signal and then as it comes; for the last three, writes
+                to `held_at_signal` how much the output held unread when
+                the signal was sent. FEED is what a FIFO
                 at the argument FEED gives: `endless-text` (a marker, then
                 text with no end), `whole-and-half` ("@(#)whole\n@(#)half",
                 then held open), `no-writer` (its open waits), or `none`.
@@ -291,6 +295,10 @@ def interrupt(signame, output, feed, argv):
         out = open("out", "wb")
     elif output == "stalled-socket":
         out, reader = socket.socketpair()
+    elif output == "paused-pipe":
+        reader, out = os.pipe()
+        fcntl.fcntl(out, 1031, 4096)  # F_SETPIPE_SZ
+        os.set_blocking(out, False)
     else:
         reader, out = os.pipe()
     # A background job's SIGINT may start out ignored; the program must
@@ -304,13 +312,14 @@ def interrupt(signame, output, feed, argv):
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
                             stderr=err, preexec_fn=start)
     got = b""
-    if output == "pipe":
+    reading = [output == "pipe"]
+    if output in ("pipe", "paused-pipe"):
         os.close(out)
         os.set_blocking(reader, False)
 
     def a_moment():
         """Waits a moment, reading what a read pipe holds meanwhile."""
-        if output != "pipe":
+        if not reading[0]:
             time.sleep(0.01)
             return b""
         select.select([reader], [], [], 0.05)
@@ -337,7 +346,7 @@ def interrupt(signame, output, feed, argv):
     under_way = os.environ.get("IDSCAN_UNDER_WAY", "").encode()
     if feed == "whole-and-half":
         under_way = b"\twhole\n"
-    if output.startswith("stalled-"):
+    if output.startswith("stalled-") or output == "paused-pipe":
         # Full: it has held the same for a while, and the program waits.
         deadline = time.time() + TIMEOUT
         before, same = -1, 0
@@ -365,8 +374,12 @@ def interrupt(signame, output, feed, argv):
         if proc.poll() is not None:
             err.write(b"[a signal %s at start ended the run]\n"
                       % at_start.encode())
+    if reader is not None and output != "pipe":
+        with open("held_at_signal", "w") as f:
+            f.write("%d\n" % held())
     proc.send_signal(number)
     sent = time.time()
+    reading[0] = reading[0] or output == "paused-pipe"
     if second:
         time.sleep(0.1)
         proc.send_signal(getattr(signal, "SIG" + second))
@@ -386,7 +399,7 @@ def interrupt(signame, output, feed, argv):
             reader.setblocking(True)
             got += b"".join(iter(lambda: reader.recv(1 << 20), b""))
         else:
-            if output != "pipe":
+            if output not in ("pipe", "paused-pipe"):
                 os.close(out)
             os.set_blocking(reader, True)
             got += b"".join(iter(lambda: os.read(reader, 1 << 20), b""))
