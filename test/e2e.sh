@@ -424,10 +424,15 @@ case_input_scanned_as_it_arrives() {
 case_non_blocking_output_read_slowly() {
   many_lines >big
   for i in 1 2 3 4 5 6 7 8 9 10; do cat big; done >bigger
-  harness slow-reader $launcher "$prog" bigger missing
   sed 's/^@(#)/\t/' bigger >want
-  cmp -s out want || fail "$(wc -c <out) of $(wc -c <want) bytes"
-  check elsewhere 'could not open missing\n'
+  local kind
+  for kind in pipe socket; do
+    row=$kind
+    harness slow-reader $kind $launcher "$prog" bigger missing
+    cmp -s out want || fail "$kind: $(wc -c <out) of $(wc -c <want) bytes"
+    check elsewhere 'could not open missing\n'
+  done
+  row=
 }
 
 # facts: posix

@@ -14,7 +14,9 @@ for the terminal's path. Modes:
                 the terminal left open
   hangup        as typed-eof, but the terminal hangs up instead, the
                 program running as a session leader
-  slow-reader   standard output is a non-blocking pipe, read slowly
+  slow-reader pipe|socket
+                standard output is a non-blocking pipe or socket, read
+                slowly
   random-moments N fifo|tty
                 N runs reading INPUT, an argument that stands for a FIFO
                 given a line and held open, or for a terminal; each is sent
@@ -168,8 +170,12 @@ def terminal_as_path(mode, argv):
     finish(out, err, proc.returncode)
 
 
-def slow_reader(argv):
-    r, w = os.pipe()
+def slow_reader(kind, argv):
+    if kind == "socket":
+        # A socket takes part of a large write, where a pipe takes none.
+        w, r = (s.detach() for s in socket.socketpair())
+    else:
+        r, w = os.pipe()
     os.set_blocking(w, False)
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=w,
                             stderr=subprocess.PIPE)
@@ -425,7 +431,7 @@ def main():
     elif mode in ("typed-eof", "hangup"):
         terminal_as_path(mode, argv)
     elif mode == "slow-reader":
-        slow_reader(argv)
+        slow_reader(argv[0], argv[1:])
     elif mode == "random-moments":
         random_moments(int(argv[0]), argv[1], argv[2:])
     elif mode == "held-stdin":
