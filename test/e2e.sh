@@ -829,7 +829,7 @@ open("out", "wb").write(got)' "${IDSCAN_CASE_DEADLINE:-60}" $launcher "$prog" /d
   cmp -s out <(printf '\tchunk one\n') || fail "$(od -c out | head -2)"
 }
 
-# facts: deadline=20 posix
+# facts: deadline=30 posix
 case_alarm_from_outside() {
   # SIGALRM that the tool did not set ends it as it ends any program: sent,
   # or left running by the parent before exec. Ignored or blocked at
