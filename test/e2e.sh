@@ -676,7 +676,8 @@ case_interrupt_with_output_read_after_it() {
   # then as it comes: the writes it refuses are tried again, so every whole
   # line gathered goes out (those of the first 64 KiB of reports, which
   # filled the output buffer); a line whose start went out gets its line
-  # end at once, and nothing more of its text.
+  # end at once, and nothing more of its text (the start may be the tab
+  # alone, where the pipe took the tab and then no piece of the text).
   seq 300000 | sed 's/^/@(#)line /' >lines
   sed 's/^@(#)/\t/' lines >want
   python3 -c 'w = open("want", "rb").read()
@@ -686,7 +687,7 @@ open("gathered", "wb").write(w[:w.rindex(b"\n", 0, 65536) + 1])'
   interrupted TERM paused-pipe endless-text any "" FEED
   python3 -c 'import re, sys
 out, held = open("out", "rb").read(), int(open("held_at_signal").read())
-sys.exit(0 if re.fullmatch(rb"\tx+\r?\n", out) and len(out) == held + 1 else 1)' ||
+sys.exit(0 if re.fullmatch(rb"\tx*\r?\n", out) and len(out) == held + 1 else 1)' ||
     fail "a long text: $(wc -c <out) bytes, $(cat held_at_signal) of them out before the signal"
 }
 
