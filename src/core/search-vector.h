@@ -44,12 +44,12 @@ typename V::Vec starts_at(const unsigned char *p) {
   return V::both(equal_at<V>(p, kMarker[0]), equal_at<V>(p + 2, kMarker[2]));
 }
 
-// Whether any start in a turn from p has '@' there and '#' two on.
-template <class V>
-bool any_starts(const unsigned char *p) {
-  typename V::Vec any = starts_at<V>(p);
+// Whether `test` (starts_at, low_bytes) sets any byte of a turn from p.
+template <class V, typename V::Vec (*test)(const unsigned char *)>
+bool any_in_turn(const unsigned char *p) {
+  typename V::Vec any = test(p);
   for (size_t i = 1; i < kTurnVectors; i++)
-    any = V::either(any, starts_at<V>(p + i * V::kBytes));
+    any = V::either(any, test(p + i * V::kBytes));
   return V::any(any);
 }
 
@@ -89,15 +89,6 @@ typename V::Vec low_bytes(const unsigned char *p) {
   return V::equal(V::lowest(v, V::splat(kLastTerminator)), v);
 }
 
-// Whether a turn from p may hold a NUL, LF or CR: it holds a byte up to CR.
-template <class V>
-bool any_low_bytes(const unsigned char *p) {
-  typename V::Vec any = low_bytes<V>(p);
-  for (size_t i = 1; i < kTurnVectors; i++)
-    any = V::either(any, low_bytes<V>(p + i * V::kBytes));
-  return V::any(any);
-}
-
 // Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
 // on) that is a whole marker, or null.
 inline const unsigned char *check_candidates(const unsigned char *p,
@@ -118,7 +109,7 @@ const unsigned char *find_marker_with(const unsigned char *p,
   if (static_cast<size_t>(end - p) >= turn + kLookahead) {
     const unsigned char *last = end - (turn + kLookahead);
     for (; p <= last; p += turn) {
-      if (!any_starts<V>(p))
+      if (!any_in_turn<V, starts_at<V>>(p))
         continue;
       for (size_t at = 0; at < turn; at += kMaskBytes)
         if (const unsigned char *m =
@@ -141,7 +132,7 @@ const unsigned char *find_terminator_with(const unsigned char *p,
     p += V::kBytes;
   }
   for (; static_cast<size_t>(end - p) >= turn; p += turn) {
-    if (!any_low_bytes<V>(p))
+    if (!any_in_turn<V, low_bytes<V>>(p))  // no NUL, LF or CR in the turn
       continue;
     for (size_t at = 0; at < turn; at += V::kBytes)
       if (uint32_t mask = terminators<V>(p + at))
