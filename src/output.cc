@@ -105,36 +105,27 @@ Outcome output_room(Output *out) {
   return write_front(out, whole > 0 ? whole : out->sink.used);
 }
 
-void output_diagnostic(Output *out, const char *path) {
+Diagnostic output_diagnostic(Output *out, const char *path) {
   const char kPrefix[] = "could not open ";
-  Sink *sink = &out->sink;
-  const auto *text = reinterpret_cast<const unsigned char *>(path);
-  size_t left = strlen(path);
   for (const char *c = kPrefix; *c != '\0'; c++)  // never escaped
-    sink_put(sink, static_cast<unsigned char>(*c));
-  // A path longer than the buffer goes out in pieces.
-  for (;;) {
-    const size_t taken = sink_text(sink, text, left);
-    text += taken;
-    left -= taken;
-    if (left == 0 && sink_end_line(sink))
-      break;
-    if (output_room(out) == kReaderGone)
-      return;
-  }
-  output_lines(out);
+    sink_put(&out->sink, static_cast<unsigned char>(*c));
+  return {reinterpret_cast<const unsigned char *>(path), strlen(path)};
 }
 
-void output_last_lines(Output *out) {
-  Outcome outcome;
-  while ((outcome = output_lines(out)) == kCutShort) {
-  }
-  if (outcome == kDone && line_open(out->fd)) {
-    // Whatever is left is the rest of that line, cut short.
-    out->sink.used = 0;
-    out->sink.held_c2 = false;
-    sink_put(&out->sink, '\n');
-    while (output_lines(out) == kCutShort) {
-    }
-  }
+bool output_gather(Output *out, Diagnostic *diagnostic) {
+  const size_t taken =
+      sink_text(&out->sink, diagnostic->rest, diagnostic->left);
+  diagnostic->rest += taken;
+  diagnostic->left -= taken;
+  return diagnostic->left == 0 && sink_end_line(&out->sink);
 }
+
+bool output_end_line(Output *out) {
+  if (!line_open(out->fd))
+    return false;
+  sink_drop(&out->sink);
+  sink_put(&out->sink, '\n');
+  return true;
+}
+
+void output_drop(Output *out) { sink_drop(&out->sink); }

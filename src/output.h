@@ -28,15 +28,28 @@ Outcome output_lines(Output *out);
 // it; where the sink holds a run, all of the buffer and then the run.
 Outcome output_room(Output *out);
 
-// Writes "could not open PATH" and a line end in one write, or in pieces
-// for a path longer than the buffer; failures are ignored, and a reader
-// that has gone ends the diagnostic.
-void output_diagnostic(Output *out, const char *path);
+// A diagnostic, "could not open PATH", on its way into the sink: the part
+// of its path not yet gathered.
+struct Diagnostic {
+  const unsigned char *rest;
+  size_t left;
+};
 
-// The last writes of a run that an interrupt ends: the whole lines
-// gathered, and a line end after a line whose start has gone out, so that
-// the output ends at a line end. Writes cut short are tried again until
-// the grace time ends them; gives up once the reader has gone.
-void output_last_lines(Output *out);
+// Starts a diagnostic for `path` in the sink, which holds no line of its
+// own: every diagnostic before it has gone out, or been dropped.
+Diagnostic output_diagnostic(Output *out, const char *path);
+
+// Gathers as much of the rest as the sink has room for, and then the line
+// end; true once all of it is in. A path longer than the buffer goes out
+// in parts, with output_room between them.
+bool output_gather(Output *out, Diagnostic *diagnostic);
+
+// After an interrupt, where a line's start has gone out: drops what is
+// left of that line and gathers a line end instead, so that the output
+// ends at a line end. False where no line is open.
+bool output_end_line(Output *out);
+
+// Drops whatever the sink holds: its reader has gone.
+void output_drop(Output *out);
 
 #endif  // IDSCAN_OUTPUT_H_

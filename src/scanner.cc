@@ -95,11 +95,22 @@ static Course open_path(const char *path, Input *in) {
   return course;
 }
 
-// Writes the diagnostic for `path`; failed writes to standard error, its
-// reader gone among them, are ignored (output_diagnostic).
+Course write_diagnostic(Output *to, const char *path) {
+  Diagnostic diagnostic = output_diagnostic(to, path);
+  Course course = kReadOn;
+  while (course == kReadOn && !output_gather(to, &diagnostic))
+    course = write_out(to, true);
+  if (course == kReadOn)
+    course = write_out(to, false);
+  if (course == kTellOnly)
+    output_drop(to);
+  return course;
+}
+
+// Writes the diagnostic for `path`: its failed writes are ignored, and
+// once the reader of standard error has gone, it is dropped.
 static Course tell(const char *path, Course after) {
-  output_diagnostic(&err, path);
-  return interrupted() ? kEndRun : after;
+  return write_diagnostic(&err, path) == kEndRun ? kEndRun : after;
 }
 
 // Once the reader of the reports has gone, a path is only tried, for its
@@ -123,10 +134,33 @@ Course scan_path(const char *path, Course course) {
   return course == kNotAFile ? tell(path, kNextPath) : course;
 }
 
+// The last writes into `to` after an interrupt, each tried again while
+// it is cut short, until the grace time is over; none once the reader has
+// gone.
+static Outcome write_within_grace(Output *to) {
+  Outcome said;
+  do
+    said = output_lines(to);
+  while (said == kCutShort && !grace_over());
+  return said;
+}
+
+// After an interrupt: the whole lines gathered go out, then a line end
+// where a line's start has gone out.
+static void write_last(Output *to) {
+  if (write_within_grace(to) == kDone && output_end_line(to))
+    write_within_grace(to);
+}
+
 int end_run(Course course) {
   // An interrupt may come after the last path's last look.
-  if (course != kEndRun && !interrupted())
+  if (course != kEndRun && !stop_catching())
     return 0;
-  output_last_lines(&out);
+  start_grace();
+  write_last(&out);
+  write_last(&err);
+  // The grace time is over where a write still waits: a line whose start
+  // went out still gets its end, where the output takes it at once.
+  end_open_lines();
   end_by_interrupt();
 }

@@ -46,6 +46,12 @@ void start_run();
 // Returns the course for the next path: kNextPath, kTellOnly or kEndRun.
 Course scan_path(const char *path, Course course);
 
+// Writes "could not open PATH" and a line end to `to`, a path longer than
+// the buffer in parts. Returns kReadOn once it is out, kTellOnly where the
+// reader has gone (what is left of it dropped), kEndRun at an interrupt,
+// with what is left of it in `to`.
+Course write_diagnostic(Output *to, const char *path);
+
 // Ends the run: returns its exit status, 0, or after an interrupt writes
 // the last whole lines and ends the process by that interrupt.
 int end_run(Course course);

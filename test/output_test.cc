@@ -246,9 +246,9 @@ TEST(Diagnostic, PathIsEscapedOnATerminal) {
   static Output out;
   output_open(&out, fileno(file), kDiagnostics);
   out.sink.escape = true;
-  output_diagnostic(&out, "a\x1b[2Jb");
+  write_diagnostic(&out, "a\x1b[2Jb");
   out.sink.escape = false;
-  output_diagnostic(&out, "a\x1b[2Jb");
+  write_diagnostic(&out, "a\x1b[2Jb");
   EXPECT_EQ(read_all(file),
             "could not open a^[[2Jb\ncould not open a\x1b[2Jb\n");
   fclose(file);
@@ -259,7 +259,7 @@ TEST(Diagnostic, LongPathIsWrittenWhole) {
   FILE *file = tmpfile();
   static Output out;
   output_open(&out, fileno(file), kDiagnostics);
-  output_diagnostic(&out, path.c_str());
+  write_diagnostic(&out, path.c_str());
   EXPECT_EQ(read_all(file), "could not open " + path + "\n");
   fclose(file);
 }
@@ -275,8 +275,8 @@ TEST(Diagnostic, LineEndAfterAPathThatFillsTheBuffer) {
     FILE *file = tmpfile();
     static Output out;
     output_open(&out, fileno(file), kDiagnostics);
-    output_diagnostic(&out, path.c_str());
-    output_diagnostic(&out, "next");
+    write_diagnostic(&out, path.c_str());
+    write_diagnostic(&out, "next");
     EXPECT_TRUE(read_all(file) ==
                 "could not open " + path + "\ncould not open next\n")
         << "a path of " << length;

@@ -1,23 +1,36 @@
 // Places a signal at a chosen moment of a run, for the interrupt cases.
-// Preloaded into the tool (LD_PRELOAD), it raises a signal just before the
-// Nth open or read reaches the system: after the tool's last look for an
-// interrupt, before the call that may wait, where no signal from outside
-// can be aimed.
-//   IDSCAN_SHIM_RAISE=CALL:N:SIGNAL  CALL is open, read, or wait: a read
-//                                    with nothing to read yet; e.g. wait:1:15;
-//                                    or close or write, which the run may
-//                                    still make after the signal
-//   IDSCAN_SHIM_GRACE=never          the grace timer is never armed, so
-//                                    that a run which needs it hangs
-//   IDSCAN_SHIM_GRACE=now            the grace timer fires at once
+// Preloaded into the tool (LD_PRELOAD), it raises a signal just before a
+// chosen call reaches the system, where no signal from outside can be
+// aimed: after the tool's last look for an interrupt, before the call that
+// may wait, or inside a signal handler.
+//   IDSCAN_SHIM_RAISE=CALL:N:SIGNAL  before the Nth CALL: open, read, or
+//                                    wait (a read with nothing to read
+//                                    yet), e.g. wait:1:15; close or write,
+//                                    which the run may still make after the
+//                                    signal; handler (inside the tool's
+//                                    signal handler, before it runs); arm
+//                                    (inside the interrupt's handler, as it
+//                                    arms the tool's timer); exit (as the
+//                                    process exits, after the tool's last
+//                                    look). SIGNAL is a number, or "alarm":
+//                                    SIGALRM from the kernel's alarm timer.
+//   IDSCAN_SHIM_GRACE=never          the monotonic clock stands still, so
+//                                    that a run that needs the grace time
+//                                    hangs
+//   IDSCAN_SHIM_GRACE=now            the clock jumps 1000 s at each look,
+//                                    so that the grace time is over at once
+//   IDSCAN_SHIM_GRACE=after-line-end as now, from the moment a write of a
+//                                    line end alone has returned
 //   IDSCAN_SHIM_GRACE=kill:MS        SIGKILL ends the run MS milliseconds
-//                                    after the grace timer is armed, by the
-//                                    system's own clock: a run still in its
-//                                    grace time then ends by SIGKILL
+//                                    after the tool's timer is armed, by
+//                                    the system's own clock: a run still in
+//                                    its grace time then ends by SIGKILL
 // Once the signal is raised, a later open or read means that the run went
-// on after the interrupt: the process then exits with status 97. Programs
-// other than idscan that start with the shim preloaded (timeout, python)
-// are left alone.
+// on after the interrupt: the process then exits with status 97. A write
+// refused for want of room right after another, with no wait in poll
+// between them, means that the run spins: it exits with status 96.
+// Programs other than idscan that start with the shim preloaded (timeout,
+// python) are left alone.
 // Both open and open64 are defined here, so neither may stand for the other.
 #undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
@@ -35,8 +48,12 @@
 namespace {
 
 const int kWentOn = 97;
+const int kSpun = 96;
 int counted = 0;
 bool raised = false;
+bool grace_ended = false;
+bool refused = false;  // the last write found no room, and no poll since
+long jumps = 0;
 
 template <typename Function>
 Function next(const char *name) {
@@ -45,6 +62,15 @@ Function next(const char *name) {
 
 bool in_idscan() {
   return strncmp(program_invocation_short_name, "idscan", 6) == 0;
+}
+
+// A SIGALRM as the kernel sends it when an alarm is due, which a handler
+// cannot tell from the parent's alarm.
+void kernel_alarm() {
+  const struct itimerval soon = {{0, 0}, {0, 1}};
+  setitimer(ITIMER_REAL, &soon, nullptr);
+  const struct timespec while_it_comes = {0, 20 * 1000 * 1000};
+  nanosleep(&while_it_comes, nullptr);
 }
 
 void before(const char *call, bool goes_on = true) {
@@ -61,7 +87,10 @@ void before(const char *call, bool goes_on = true) {
   const long n = strtol(plan + length + 1, &rest, 10);
   if (++counted == n && *rest == ':') {
     raised = true;
-    raise(atoi(rest + 1));
+    if (strcmp(rest + 1, "alarm") == 0)
+      kernel_alarm();
+    else
+      raise(atoi(rest + 1));
   }
 }
 
@@ -70,11 +99,38 @@ bool grace_is(const char *how) {
   return in_idscan() && grace != nullptr && strcmp(grace, how) == 0;
 }
 
+// SIGKILL by a timer of the system's, which needs no scheduling of the tool.
+void kill_after(long ms) {
+  struct sigevent kill_event = {};
+  kill_event.sigev_notify = SIGEV_SIGNAL;
+  kill_event.sigev_signo = SIGKILL;
+  timer_t killer;
+  struct itimerspec at = {};
+  at.it_value = {ms / 1000, (ms % 1000) * 1000000};
+  if (timer_create(CLOCK_MONOTONIC, &kill_event, &killer) == 0)
+    next<int (*)(timer_t, int, const struct itimerspec *, struct itimerspec *)>(
+        "timer_settime")(killer, 0, &at, nullptr);
+}
+
 int open_next(const char *name, const char *path, int flags, va_list args) {
   before("open");
   const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
   return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
 }
+
+// The tool's handlers, each run through `wrapped`.
+struct sigaction handlers[NSIG];
+
+void wrapped(int signal_number, siginfo_t *info, void *context) {
+  before("handler", false);
+  const struct sigaction &tool = handlers[signal_number];
+  if ((tool.sa_flags & SA_SIGINFO) != 0)
+    tool.sa_sigaction(signal_number, info, context);
+  else
+    tool.sa_handler(signal_number);
+}
+
+__attribute__((destructor)) void at_exit() { before("exit", false); }
 
 }  // namespace
 
@@ -103,7 +159,18 @@ int close(int fd) {
 
 ssize_t write(int fd, const void *buf, size_t n) {
   before("write", false);
-  return next<ssize_t (*)(int, const void *, size_t)>("write")(fd, buf, n);
+  const ssize_t wrote =
+      next<ssize_t (*)(int, const void *, size_t)>("write")(fd, buf, n);
+  if (!in_idscan())
+    return wrote;
+  const bool no_room = wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  if (no_room && refused)
+    _exit(kSpun);
+  refused = no_room;
+  if (wrote == 1 && *static_cast<const char *>(buf) == '\n' &&
+      grace_is("after-line-end"))
+    grace_ended = true;
+  return wrote;
 }
 
 ssize_t read(int fd, void *buf, size_t n) {
@@ -112,47 +179,56 @@ ssize_t read(int fd, void *buf, size_t n) {
   return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, n);
 }
 
-int timer_settime(timer_t timer, int flags, const struct itimerspec *value,
-                  struct itimerspec *old) {
-  struct itimerspec now = *value;
-  const bool arming =
-      value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0;
-  if (arming && grace_is("never"))
-    return 0;
-  if (arming && grace_is("now"))
-    now.it_value = {0, 1};
-  return next<int (*)(timer_t, int, const struct itimerspec *,
-                      struct itimerspec *)>("timer_settime")(timer, flags, &now,
-                                                             old);
+int poll(struct pollfd *fds, nfds_t n, int timeout) {
+  if (timeout != 0)
+    refused = false;
+  return next<int (*)(struct pollfd *, nfds_t, int)>("poll")(fds, n, timeout);
 }
 
-unsigned alarm(unsigned seconds) {
-  const char *grace = getenv("IDSCAN_SHIM_GRACE");
-  static bool killer_armed = false;
-  if (seconds != 0 && in_idscan() && grace != nullptr &&
-      strncmp(grace, "kill:", 5) == 0 && !killer_armed) {
-    // A timer of the system's, which needs no scheduling of the tool.
-    killer_armed = true;
-    const long ms = atol(grace + 5);
-    struct sigevent kill_event = {};
-    kill_event.sigev_notify = SIGEV_SIGNAL;
-    kill_event.sigev_signo = SIGKILL;
-    timer_t killer;
-    struct itimerspec at = {};
-    at.it_value = {ms / 1000, (ms % 1000) * 1000000};
-    if (timer_create(CLOCK_MONOTONIC, &kill_event, &killer) == 0)
-      next<int (*)(timer_t, int, const struct itimerspec *,
-                   struct itimerspec *)>("timer_settime")(killer, 0, &at,
-                                                          nullptr);
+int sigaction(int signal_number, const struct sigaction *act,
+              struct sigaction *old) {
+  auto real = next<int (*)(int, const struct sigaction *, struct sigaction *)>(
+      "sigaction");
+  if (act == nullptr || !in_idscan() || signal_number <= 0 ||
+      signal_number >= NSIG || act->sa_handler == SIG_DFL ||
+      act->sa_handler == SIG_IGN)
+    return real(signal_number, act, old);
+  struct sigaction through = *act;
+  handlers[signal_number] = *act;
+  through.sa_sigaction = wrapped;
+  through.sa_flags |= SA_SIGINFO;
+  return real(signal_number, &through, old);
+}
+
+int timer_settime(timer_t timer, int flags, const struct itimerspec *value,
+                  struct itimerspec *old) {
+  const bool arming =
+      value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0;
+  if (arming) {
+    before("arm", false);
+    const char *grace = getenv("IDSCAN_SHIM_GRACE");
+    static bool killer_armed = false;
+    if (in_idscan() && grace != nullptr && strncmp(grace, "kill:", 5) == 0 &&
+        !killer_armed) {
+      killer_armed = true;
+      kill_after(atol(grace + 5));
+    }
   }
-  if (seconds != 0 && grace_is("never"))
-    return 0;
-  if (seconds != 0 && grace_is("now")) {
-    const struct itimerval soon = {{0, 0}, {0, 1}};
-    setitimer(ITIMER_REAL, &soon, nullptr);
-    return 0;
-  }
-  return next<unsigned (*)(unsigned)>("alarm")(seconds);
+  return next<int (*)(timer_t, int, const struct itimerspec *,
+                      struct itimerspec *)>("timer_settime")(timer, flags,
+                                                             value, old);
+}
+
+int clock_gettime(clockid_t clock, struct timespec *now) {
+  const int got =
+      next<int (*)(clockid_t, struct timespec *)>("clock_gettime")(clock, now);
+  if (clock != CLOCK_MONOTONIC || !in_idscan())
+    return got;
+  if (grace_is("never"))
+    *now = {1, 0};
+  else if (grace_is("now") || grace_ended)
+    now->tv_sec += 1000 * ++jumps;
+  return got;
 }
 
 }  // extern "C"

@@ -9,6 +9,10 @@ const size_t kMostShown = 4;
 
 void sink_start(Sink *sink, bool escape) {
   sink->escape = escape;
+  sink_drop(sink);
+}
+
+void sink_drop(Sink *sink) {
   sink->held_c2 = false;
   sink->used = 0;
   sink->run = nullptr;

@@ -33,6 +33,10 @@ struct Sink {
 // An empty sink, escaping or not.
 void sink_start(Sink *sink, bool escape);
 
+// Empties the sink, the C2 held back and the run included; whether it
+// escapes stays.
+void sink_drop(Sink *sink);
+
 inline size_t sink_room(const Sink *sink) { return kSinkSize - sink->used; }
 
 // Room for n report bytes written as they stand, or null: the sink

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "input.h"
-#include "wait-posix.h"
 
 // O_NOCTTY: a terminal named as a path must not become the controlling
 // terminal, or its hang-up would end the tool.
@@ -12,10 +11,9 @@ const int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
 
 Outcome open_input(const char *path, Input *in) {
   // A directory opens too; its first read tells, which spares a stat call
-  // per file. The open of a FIFO waits for a writer.
-  int fd = -1;
-  if (!wait_unless_interrupted([&] { fd = open(path, kOpenFlags); }))
-    return kCutShort;
+  // per file. The open of a FIFO waits for a writer; a signal cuts it
+  // short.
+  const int fd = open(path, kOpenFlags);
   if (fd < 0)
     return errno == EINTR ? kCutShort : kNoFile;
   in->fd = fd;
@@ -34,9 +32,7 @@ Outcome try_input(const char *path) {
 
 Outcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got) {
   *got = 0;
-  ssize_t n = -1;
-  if (!wait_unless_interrupted([&] { n = read(in->fd, buf, size); }))
-    return kCutShort;
+  const ssize_t n = read(in->fd, buf, size);
   if (n > 0) {
     *got = static_cast<size_t>(n);
     return kDone;

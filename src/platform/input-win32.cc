@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "input.h"
-#include "interrupt.h"
 #include "long_path-win32.h"
 #include "utf16-win32.h"
 #include "wait-win32.h"
@@ -52,16 +51,18 @@ Outcome read_input(Input *in, unsigned char *buf, size_t size, size_t *got) {
   *got = 0;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(in->fd));
   DWORD n = 0;
-  InterlockedExchange(&in_wait, 1);
-  const BOOL read =
-      !interrupted() && ReadFile(h, buf, static_cast<DWORD>(size), &n, nullptr);
-  const DWORD error = GetLastError();
-  InterlockedExchange(&in_wait, 0);
+  BOOL read = FALSE;
+  DWORD error = 0;
+  if (!wait_unless_interrupted([&] {
+        read = ReadFile(h, buf, static_cast<DWORD>(size), &n, nullptr);
+        error = GetLastError();
+      }))
+    return kCutShort;
   if (read && n > 0) {
     *got = n;
     return kDone;
   }
-  if (interrupted() || (!read && error == ERROR_OPERATION_ABORTED))
+  if (!read && error == ERROR_OPERATION_ABORTED)
     return kCutShort;
   return kEnded;  // the end, a pipe whose writer closed, a read error
 }

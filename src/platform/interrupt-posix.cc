@@ -1,108 +1,123 @@
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "interrupt.h"
-#include "wait-posix.h"
-#include "write.h"
 
-sigjmp_buf back_from_wait;
-volatile sig_atomic_t in_wait = 0;
+// The handlers only take note. Neither leaves its call by a jump, writes
+// or ends the process: the main thread does all of that once a call it
+// made comes back cut short. SIGALRM is left as the tool found it, so that
+// an alarm sent from outside or left running by the parent does what it
+// does to any program.
 
-static volatile sig_atomic_t caught = 0;
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The grace time runs on the alarm, set when the interrupt comes. Any
-// other SIGALRM, sent (not SI_KERNEL), or from an alarm left running
-// before exec, does what it would do to any program: that alarm stays
-// where it is due before the grace time ends.
-static volatile sig_atomic_t alarm_is_ours = 0;
-static bool outside_alarm_dropped = false;  // ignored or blocked at start
+// After an interrupt the tool's own timer fires every tick, so that a call
+// that waits, or one the interrupt came just before, is cut short within
+// a tick. Its signal is SIGURG, which does nothing by default: one sent
+// from outside only cuts a call short, and the call is made again.
+const int kTickSignal = SIGURG;
+const long kTickNanoseconds = 10 * 1000 * 1000;
 
+static volatile sig_atomic_t caught = 0;  // the interrupt's signal number
+static timer_t ticker;
+static bool catching[sizeof kInterrupts / sizeof kInterrupts[0]];
+static struct timespec grace_start;
+
+// Runs with the other interrupts and the tick blocked (sa_mask), so that a
+// second interrupt can neither come between the two steps nor take the
+// first one's place.
 static void note(int signal_number) {
-  if (caught == 0) {
-    caught = signal_number;
-    alarm_is_ours = 1;
-    const unsigned left = alarm(kGraceSeconds);
-    if (left != 0 && left <= kGraceSeconds) {
-      alarm_is_ours = 0;
-      alarm(left);
-    }
-  }
-  if (in_wait != 0) {
-    in_wait = 0;
-    siglongjmp(back_from_wait, 1);
-  }
+  if (caught != 0)
+    return;
+  caught = signal_number;
+  const struct itimerspec every_tick = {{0, kTickNanoseconds},
+                                        {0, kTickNanoseconds}};
+  timer_settime(ticker, 0, &every_tick, nullptr);
 }
 
-// Ends the process by `signal_number` as if nothing had caught it. Safe
-// in a signal handler: only sigaction, sigprocmask, raise and _exit.
-[[noreturn]] static void end_by(int signal_number) {
-  struct sigaction by_default = {};
-  by_default.sa_handler = SIG_DFL;
-  sigemptyset(&by_default.sa_mask);
-  sigaction(signal_number, &by_default, nullptr);
-  raise(signal_number);
-  // Blocked where a handler jumped out, or where this one runs.
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, signal_number);
-  sigprocmask(SIG_UNBLOCK, &just, nullptr);
-  _exit(128 + signal_number);  // not reached
-}
+// Its only work is to cut short the call that waits.
+static void tick(int) {}
 
-static void alarm_came(int, siginfo_t *info, void *) {
-  if (info->si_code == SI_KERNEL && alarm_is_ours != 0) {
-    // The grace time is over: a write still blocks. A line whose start
-    // went out still gets its end, where the output takes it at once.
-    end_open_lines();
-    end_by(caught);
-  }
-  if (!outside_alarm_dropped)
-    end_by(SIGALRM);
-}
-
-// No restart: a waiting open, read or write returns.
+// No SA_RESTART: a call that waits comes back cut short.
 static void handle(int signal_number, void (*handler)(int)) {
   struct sigaction now = {};
   now.sa_handler = handler;
   sigemptyset(&now.sa_mask);
-  now.sa_flags = 0;
+  for (int blocked : kInterrupts)
+    sigaddset(&now.sa_mask, blocked);
+  sigaddset(&now.sa_mask, kTickSignal);
   sigaction(signal_number, &now, nullptr);
 }
 
-static void catch_alarm() {
-  struct sigaction was;
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigprocmask(SIG_BLOCK, nullptr, &mask);
-  outside_alarm_dropped =
-      (sigaction(SIGALRM, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) ||
-      sigismember(&mask, SIGALRM) == 1;
-  struct sigaction now = {};
-  now.sa_sigaction = alarm_came;
-  sigemptyset(&now.sa_mask);
-  now.sa_flags = SA_SIGINFO;
-  sigaction(SIGALRM, &now, nullptr);
-  // The grace time must work whatever mask the tool inherits.
-  sigset_t alarm_only;
-  sigemptyset(&alarm_only);
-  sigaddset(&alarm_only, SIGALRM);
-  sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+static void start_ticker() {
+  struct sigevent on_tick = {};
+  on_tick.sigev_notify = SIGEV_SIGNAL;
+  on_tick.sigev_signo = kTickSignal;
+  timer_create(CLOCK_MONOTONIC, &on_tick, &ticker);
+  handle(kTickSignal, tick);
+  // The ticks must come whatever mask the tool inherits.
+  sigset_t tick_only;
+  sigemptyset(&tick_only);
+  sigaddset(&tick_only, kTickSignal);
+  sigprocmask(SIG_UNBLOCK, &tick_only, nullptr);
 }
 
 void catch_interrupts() {
-  catch_alarm();
-  const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-  for (int signal_number : kInterrupts) {
+  start_ticker();
+  for (size_t i = 0; i < sizeof kInterrupts / sizeof kInterrupts[0]; i++) {
     struct sigaction was;
-    if (sigaction(signal_number, nullptr, &was) != 0 ||
+    if (sigaction(kInterrupts[i], nullptr, &was) != 0 ||
         was.sa_handler == SIG_IGN)  // nohup, a background job
       continue;
-    handle(signal_number, note);
+    handle(kInterrupts[i], note);
+    catching[i] = true;
   }
 }
 
 bool interrupted() { return caught != 0; }
 
+// With the interrupts blocked, `caught` cannot change between the look and
+// the return to the defaults; one that comes meanwhile waits, and ends the
+// process by itself as they are unblocked.
+bool stop_catching() {
+  sigset_t interrupts, was;
+  sigemptyset(&interrupts);
+  for (int signal_number : kInterrupts)
+    sigaddset(&interrupts, signal_number);
+  sigprocmask(SIG_BLOCK, &interrupts, &was);
+  const bool came = caught != 0;
+  if (!came) {
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    for (size_t i = 0; i < sizeof kInterrupts / sizeof kInterrupts[0]; i++)
+      if (catching[i])
+        sigaction(kInterrupts[i], &by_default, nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &was, nullptr);
+  return came;
+}
+
+void start_grace() { clock_gettime(CLOCK_MONOTONIC, &grace_start); }
+
+bool grace_over() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long kNano = 1000 * 1000 * 1000;
+  const long long waited = (now.tv_sec - grace_start.tv_sec) * kNano +
+                           now.tv_nsec - grace_start.tv_nsec;
+  return waited >= static_cast<long long>(kGraceSeconds) * kNano;
+}
+
 // So that a caller sees the run ended by the signal, and a shell 128 plus
 // its number.
-void end_by_interrupt() { end_by(caught); }
+void end_by_interrupt() {
+  const int signal_number = caught;
+  struct sigaction by_default = {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal_number, &by_default, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);  // not reached
+}

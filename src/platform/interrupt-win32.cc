@@ -43,4 +43,14 @@ void catch_interrupts() {
 
 bool interrupted() { return caught != 0; }
 
+// Ctrl-C then ends the process as it ends any console program.
+bool stop_catching() {
+  SetConsoleCtrlHandler(note, FALSE);
+  return interrupted();
+}
+
+// The interrupt's thread counts the grace time and ends the process.
+void start_grace() {}
+bool grace_over() { return false; }
+
 void end_by_interrupt() { ExitProcess(kInterruptedStatus); }

@@ -4,17 +4,27 @@
 #ifndef IDSCAN_PLATFORM_INTERRUPT_H_
 #define IDSCAN_PLATFORM_INTERRUPT_H_
 
-// How long the last writes may block after an interrupt.
+// How long the last writes may wait after an interrupt.
 const unsigned kGraceSeconds = 2;
 
-// Per platform: from here on an interrupt only notes itself, cuts short a
-// read, open or write that waits, and starts the grace time, at whose end
-// the process ends by the interrupt whatever it is doing. An interrupt
-// that was ignored when the tool started stays ignored.
+// Per platform: from here on an interrupt only takes note of itself, and
+// from then on a call that waits is cut short (on POSIX every few
+// milliseconds, on Windows a read), so that the run learns of it. An
+// interrupt that was ignored when the tool started stays ignored.
 void catch_interrupts();
 
 // Whether an interrupt has come.
 bool interrupted();
+
+// At the end of a run: from here on an interrupt ends the process by
+// itself, as it ends any program. Returns whether one came before.
+bool stop_catching();
+
+// Starts the grace time; grace_over tells when it is over. On Windows the
+// interrupt's thread ends the process at its end instead, since a write
+// that waits there is never cut short.
+void start_grace();
+bool grace_over();
 
 // Ends the process as the interrupt would have ended it.
 [[noreturn]] void end_by_interrupt();

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "open_line.h"
-#include "wait-posix.h"
 #include "write.h"
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
@@ -38,11 +37,10 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
     } else if (errno == EINTR) {
       return kCutShort;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A non-blocking output that is full: wait until it takes more.
+      // A non-blocking output that is full: wait in poll until it takes
+      // more, or a signal cuts the wait short, as it does a write.
       struct pollfd out = {fd, POLLOUT, 0};
-      int ready = 0;
-      if (!wait_unless_interrupted([&] { ready = poll(&out, 1, -1); }) ||
-          (ready < 0 && errno == EINTR))
+      if (poll(&out, 1, -1) < 0 && errno == EINTR)
         return kCutShort;
     } else {
       break;  // a full disk, the file size limit: ignored

@@ -29,8 +29,8 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 bool line_open(int fd);
 
 // The grace time's last write: a line end on standard output and standard
-// error where a line is open and the output takes it at once. Safe in a
-// signal handler.
+// error where a line is open and the output takes it at once (on Windows,
+// from the interrupt's thread, only into a file on disk).
 void end_open_lines();
 
 #endif  // IDSCAN_PLATFORM_WRITE_H_
