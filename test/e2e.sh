@@ -574,21 +574,26 @@ PY
 }
 
 # Sends SIGNAL to a run once it is under way (harness.py interrupt) and
-# checks that it ended by that signal, with the standard output and
+# checks that it ended by that signal (or by IDSCAN_ENDS_BY), with the
+# standard output and
 # standard error given as printf formats; or, for WANT_OUT `any`, any
 # output; for `lines-of:FILE`, the start of FILE, to a line end; for
 # `start-of:FILE`, the start of FILE. SIGNAL INT+TERM sends TERM a moment
 # after INT: the run must still end by the first.
 # A run whose output is read ends without the grace time, which is only
-# for writes that wait: natively, the signal shim keeps the grace timer
-# from firing, so that such a run that waited for it would not end.
+# for writes that wait: natively, the signal shim stands the grace time's
+# clock still, so that such a run that waited for it would not end; and it
+# ends a run that spins on a full output with status 96. IDSCAN_SHIM_RAISE
+# places a signal of the case's own.
 #   interrupted SIGNAL OUTPUT FEED WANT_OUT WANT_ERR ARG...
 interrupted() {
   local signal=$1 output=$2 feed=$3 want_out=$4 want_err=$5
   shift 5
   rm -f feed
-  if [ -n "${IDSCAN_SHIM:-}" ] && [ -z "$launcher" ] && [[ $output != stalled-* ]]; then
-    LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 IDSCAN_SHIM_GRACE=never \
+  if [ -n "${IDSCAN_SHIM:-}" ] && [ -z "$launcher" ]; then
+    local grace=${IDSCAN_SHIM_GRACE:-}
+    [[ $output == stalled-* ]] || grace=never
+    LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 IDSCAN_SHIM_GRACE=$grace \
       harness interrupt "$signal" "$output" "$feed" "$prog" "$@"
   else
     harness interrupt "$signal" "$output" "$feed" $launcher "$prog" "$@"
@@ -599,6 +604,7 @@ interrupted() {
   # SIGNAL-ignored or SIGNAL-blocked: the run ends by the SIGTERM after.
   local want_status=-$(kill -l "${signal%%[-+]*}")
   [[ $signal == *-* ]] && want_status=-$(kill -l TERM)
+  [ -n "${IDSCAN_ENDS_BY:-}" ] && want_status=-$(kill -l "$IDSCAN_ENDS_BY")
   [ "$platform" = windows ] && want_status=58
   [ "$(cat status)" = "$want_status" ] ||
     fail "$row: ended with $(cat status), not $want_status"
@@ -692,12 +698,12 @@ sys.exit(0 if re.fullmatch(rb"\tx*\r?\n", out) and len(out) == held + 1 else 1)'
 }
 
 # Runs the program with test/signal_shim.cc preloaded, which raises a
-# signal just before the given open, read, or read with nothing to read
-# yet (wait) reaches the system, and keeps the grace timer from firing
-# (never) or fires it at once (now). Standard input holds FILE and is
+# signal at the given moment (CALL:N:SIGNAL, as the shim reads it) and
+# ends the grace time never, at once (now), or as a lone line end has
+# gone out (after-line-end). Standard input holds FILE and is
 # held open (harness.py held-stdin); a run that ends by signal N has
 # status -N.
-#   shimmed CALL:N:SIGNAL never|now FILE ARG...
+#   shimmed CALL:N:SIGNAL never|now|after-line-end FILE ARG...
 shimmed() {
   local plan=$1 grace=$2 file=$3
   shift 3
@@ -727,6 +733,12 @@ case_interrupt_just_before_a_wait() {
     [ "$(cat status)" = -$number ] || fail "$row: status $(cat status)"
     cmp -s out <(printf '\ta\n') || fail "$row: $(od -c out | head -2)"
   done
+  # Every other signal blocked at start: the tool's own timer still cuts
+  # the read short.
+  row="TERM at a read, every other signal blocked"
+  IDSCAN_BLOCKED_AT_START=ALL shimmed wait:1:15 never whole-and-half /dev/stdin
+  [ "$(cat status)" = -15 ] || fail "$row: status $(cat status)"
+  cmp -s out <(printf '\twhole\n') || fail "$row: $(od -c out | head -2)"
 }
 
 # facts: deadline=120 posix shim
@@ -799,15 +811,19 @@ case_second_interrupt_changes_nothing() {
 
 # facts: posix shim
 case_grace_time_ends_a_started_line() {
-  # The grace timer fires at once after the signal, which comes when a
+  # The grace time is over at once after the signal, which comes when a
   # long text is out in part and the input has nothing more yet: the
-  # output still ends at a line end.
+  # output still ends at a line end. Or it is over just as that line end
+  # has gone out: the line end is the only one.
   { printf '@(#)'; head -c 200000 /dev/zero | tr '\0' x; } >long
-  shimmed wait:1:15 now long /dev/stdin
-  [ "$(cat status)" = -15 ] || fail "status $(cat status)"
-  python3 -c 'import re, sys
+  local grace
+  for grace in now after-line-end; do
+    shimmed wait:1:15 $grace long /dev/stdin
+    [ "$(cat status)" = -15 ] || fail "$grace: status $(cat status)"
+    python3 -c 'import re, sys
 sys.exit(0 if re.fullmatch(rb"\tx{65535,}\n", open("out", "rb").read()) else 1)' ||
-    fail "$(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
+      fail "$grace: $(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
+  done
 }
 
 # facts: posix
@@ -830,25 +846,100 @@ open("out", "wb").write(got)' "${IDSCAN_CASE_DEADLINE:-60}" $launcher "$prog" /d
   cmp -s out <(printf '\tchunk one\n') || fail "$(od -c out | head -2)"
 }
 
-# facts: deadline=30 posix
+# facts: deadline=60 posix
 case_alarm_from_outside() {
-  # SIGALRM that the tool did not set ends it as it ends any program: sent,
-  # or left running by the parent before exec. Ignored or blocked at
-  # start, it stays without effect, and the run goes on to its interrupt.
+  # SIGALRM is left as the tool found it. Sent, or from an alarm left
+  # running by the parent before exec, it ends the run as it ends any
+  # program, in the grace time too; ignored or blocked at start, it
+  # changes nothing, whatever the run waits on, and the run goes on to its
+  # interrupt or its end.
   mk a '@(#)a\n'
   mkfifo lonely
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  sed 's/^@(#)/\t/' lines >want
+  local how
   interrupted ALRM file whole-and-half '\twhole\n' "" FEED
-  interrupted ALRM-ignored file whole-and-half '\twhole\n' "" FEED
-  interrupted ALRM-blocked file whole-and-half '\twhole\n' "" FEED
+  for how in ignored blocked; do
+    interrupted ALRM-$how file whole-and-half '\twhole\n' "" FEED
+    row="ALRM-$how at a FIFO's open"
+    harness outside-signal ALRM-$how fifo $launcher "$prog" FEED
+    check '\tx\n' ""
+    row="ALRM-$how at a diagnostic's write"
+    harness outside-signal ALRM-$how stderr $launcher "$prog" missing
+    check "" 'could not open missing\n'
+  done
+  row=
   $limit python3 -c 'import os, signal, sys
 signal.setitimer(signal.ITIMER_REAL, 0.2)
 os.execvp(sys.argv[1], sys.argv[1:])' $launcher "$prog" a lonely >out 2>err
   echo $? >status
   [ "$(cat status)" = 142 ] || fail "an alarm left running: status $(cat status), not 142"
-  # The grace time holds with SIGALRM blocked at start.
+  IDSCAN_ENDS_BY=ALRM interrupted TERM+ALRM stalled-pipe none lines-of:want "" lines
+  # The parent's alarm due after the grace time, and due within it.
+  IDSCAN_ALARM_AT_START=60 interrupted TERM stalled-pipe none lines-of:want "" lines
+  IDSCAN_ALARM_AT_START=1 IDSCAN_ENDS_BY=ALRM \
+    interrupted TERM stalled-pipe none lines-of:want "" lines
+  # ... the same, ignored or blocked: the grace time still ends the run.
+  IDSCAN_IGNORED_AT_START=ALRM IDSCAN_ALARM_AT_START=1 \
+    interrupted TERM stalled-pipe none lines-of:want "" lines
+  IDSCAN_BLOCKED_AT_START=ALRM IDSCAN_ALARM_AT_START=1 \
+    interrupted TERM stalled-pipe none lines-of:want "" lines
+}
+
+# facts: deadline=60 posix
+case_interrupt_ends_a_diagnostic_at_a_line_end() {
+  # With 2>&1 into a pipe read only after the signal: a diagnostic cut
+  # off in the middle gets its line end, as a report line does; one whose
+  # write waits when the signal comes goes out whole, as the whole lines
+  # found do.
+  local path
+  path=$(printf 'p%.0s' $(seq 100000))
+  IDSCAN_ERR=out interrupted TERM paused-pipe none any "" "$path"
+  python3 -c 'import sys
+out = open("out", "rb").read()
+line = b"could not open " + sys.argv[1].encode()
+sys.exit(0 if out.endswith(b"\n") and line.startswith(out[:-1]) and len(out) > 16 else 1)' "$path" ||
+    fail "a long diagnostic: $(wc -c <out) bytes, ending $(tail -c 3 out | od -c | head -1)"
+  # 64 report lines of 64 bytes fill the pipe's 4096 bytes.
+  python3 -c 'import sys
+sys.stdout.write("".join("@(#)%s\n" % (str(i) * 62)[:62] for i in range(64)))' >page
+  sed 's/^@(#)/\t/' page >want
+  printf 'could not open missing\n' >>want
+  IDSCAN_ERR=out interrupted TERM paused-pipe none any "" page missing
+  cmp -s out want || fail "a short diagnostic: $(tail -c 60 out | od -c | head -3)"
+}
+
+# facts: deadline=60 posix shim
+case_interrupt_handlers_only_take_note() {
+  # Signals placed where a handler that did more than take note went
+  # wrong. Each run ends by its interrupt, its lines out.
   seq 300000 | sed 's/^/@(#)line /' >lines
   sed 's/^@(#)/\t/' lines >want
-  IDSCAN_BLOCKED_AT_START=ALRM interrupted TERM stalled-pipe none lines-of:want "" lines
+  python3 -c 'w = open("want", "rb").read()
+open("gathered", "wb").write(w[:w.rindex(b"\n", 0, 65536) + 1])'
+  # A second interrupt as the first one's handler starts, or inside it as
+  # it arms the timer: the grace time still starts, and the run ends by
+  # the first.
+  IDSCAN_SHIM_RAISE=handler:1:1 interrupted TERM stalled-pipe none lines-of:want "" lines
+  IDSCAN_SHIM_RAISE=arm:1:1 interrupted TERM stalled-nb-pipe none lines-of:want "" lines
+  # The interrupt inside the handler of an outside signal that was
+  # ignored at start, while a write waits in poll.
+  IDSCAN_SHIM_RAISE=handler:1:15 IDSCAN_IGNORED_AT_START=ALRM \
+    interrupted ALRM-ignored stalled-nb-pipe none lines-of:want "" lines
+  # The kernel's SIGALRM from the parent's alarm, ignored at start, inside
+  # the interrupt's handler: the lines gathered still go out.
+  IDSCAN_SHIM_RAISE=arm:1:alarm IDSCAN_IGNORED_AT_START=ALRM \
+    interrupted TERM paused-pipe none lines-of:want "" lines
+  cmp -s out gathered || fail "a kernel alarm: $(wc -c <out) bytes of the $(wc -c <gathered) gathered"
+  # A full non-blocking output after the signal is waited for in poll:
+  # the shim ends a run that writes again at once with status 96.
+  interrupted TERM stalled-nb-pipe none lines-of:want "" lines
+  # The signal as the process exits, after the last look: it ends the
+  # process by itself.
+  mk a '@(#)a\n'
+  shimmed exit:1:15 never /dev/null a
+  [ "$(cat status)" = -15 ] || fail "at the exit: status $(cat status), not -15 (SIGTERM)"
+  cmp -s out <(printf '\ta\n') || fail "at the exit: $(od -c out | head -2)"
 }
 
 # Slow: a sparse 5 GiB file, with a marker across the 4 GiB line and one at

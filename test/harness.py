@@ -26,7 +26,8 @@ for the terminal's path. Modes:
   held-stdin FILE
                 standard input is a pipe that holds FILE's bytes (up to
                 1 MiB) and is held open, without more, until the run ends;
-                standard output and standard error are files
+                standard output and standard error are files; signals
+                start as for `interrupt`
   interrupt SIGNAL OUTPUT FEED
                 sends SIGNAL (INT, TERM, HUP) once the run is under way, and
                 writes how it ended to `status`: -N if signal N ended it,
@@ -36,10 +37,15 @@ for the terminal's path. Modes:
                 sends it, and then, the run going on, TERM. SIGNAL
                 INT+TERM (or others) sends the second a moment after the
                 first. The signals named in IDSCAN_BLOCKED_AT_START
-                (ALRM ...) start blocked.
+                (ALRM ..., or ALL: every signal but the interrupts) start
+                blocked, those in IDSCAN_IGNORED_AT_START ignored;
+                IDSCAN_ALARM_AT_START=SECONDS leaves an alarm running, as
+                a parent may; IDSCAN_ERR=out sends standard error where
+                standard output goes (2>&1).
                 OUTPUT is standard output: `file`, a `pipe` read as it
-                comes, or a `stalled-pipe` or a `stalled-socket` that
-                nobody reads until the run has ended, or a `paused-pipe`,
+                comes, or a `stalled-pipe`, a `stalled-socket` or a
+                non-blocking `stalled-nb-pipe` that nobody reads until the
+                run has ended, or a `paused-pipe`,
                 non-blocking and of a page, that nobody reads until the
                 signal and then as it comes; for the last three, writes
                 to `held_at_signal` how much the output held unread when
@@ -51,6 +57,13 @@ for the terminal's path. Modes:
                 IDSCAN_UNDER_WAY, if set, or the whole line of
                 `whole-and-half`, is all in `out`; for `endless-text` once a
                 long text has begun to go out; else after a moment
+  outside-signal SIGNAL-ignored|SIGNAL-blocked fifo|stderr
+                starts the run with SIGNAL ignored or blocked while it
+                waits: on the open of the FIFO named by the argument FEED,
+                which has no writer yet, or on a write to standard error, a
+                pipe that is full; sends SIGNAL, then lets the wait end: a
+                writer writes "@(#)x" into the FIFO, or a reader empties
+                the pipe (what it held before the run is left out of `err`)
 """
 import fcntl
 import os
@@ -205,7 +218,8 @@ def held_stdin(path, argv):
         os.write(w, f.read())
     # Into files, which take every write at once.
     with open("out", "wb") as out, open("err", "wb") as err:
-        proc = subprocess.Popen(argv, stdin=r, stdout=out, stderr=err)
+        proc = subprocess.Popen(argv, stdin=r, stdout=out, stderr=err,
+                                preexec_fn=start_as_asked())
         os.close(r)
         try:
             status = proc.wait(TIMEOUT)
@@ -283,16 +297,96 @@ def feed_fifo(kind):
     return pid
 
 
+def signals_named(variable):
+    """The signals an environment variable names, ALL for every one but
+    the interrupts (and SIGKILL and SIGSTOP, which no mask holds)."""
+    names = os.environ.get(variable, "").split()
+    if names == ["ALL"]:
+        return set(signal.valid_signals()) - {
+            signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL,
+            signal.SIGSTOP}
+    return {getattr(signal, "SIG" + name) for name in names}
+
+
+def start_as_asked(blocked=(), ignored=()):
+    """For preexec_fn: the signal dispositions, mask and alarm a parent
+    may leave a program (IDSCAN_*_AT_START), and SIGINT as a user's shell
+    leaves it, where a background job's starts out ignored."""
+    ignored = set(ignored) | signals_named("IDSCAN_IGNORED_AT_START")
+    blocked = set(blocked) | signals_named("IDSCAN_BLOCKED_AT_START")
+    alarm = float(os.environ.get("IDSCAN_ALARM_AT_START", "0"))
+
+    def start():
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+        if alarm > 0:
+            signal.setitimer(signal.ITIMER_REAL, alarm)
+    return start
+
+
+def outside_signal(signame, wait, argv):
+    """A signal the program started with ignored or blocked, sent while it
+    waits, changes nothing: the wait goes on and ends as it would have."""
+    signame, _, at_start = signame.partition("-")
+    number = getattr(signal, "SIG" + signame)
+    start = start_as_asked(blocked=[number] if at_start == "blocked" else [],
+                           ignored=[number] if at_start == "ignored" else [])
+    err_r, err_w = os.pipe()
+    held = 0
+    if wait == "fifo":
+        if os.path.lexists("feed"):
+            os.remove("feed")
+        os.mkfifo("feed")
+        argv = ["feed" if a == "FEED" else a for a in argv]
+    else:
+        os.set_blocking(err_w, False)
+        try:
+            while True:
+                held += os.write(err_w, b"-" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(err_w, True)
+    with open("out", "wb") as out:
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=err_w, preexec_fn=start)
+    os.close(err_w)
+    time.sleep(START)  # for the program to start and to wait
+    proc.send_signal(number)
+    time.sleep(START)
+    if wait == "fifo":
+        with open("feed", "wb") as f:
+            f.write(b"@(#)x")
+    err = b""
+    deadline = time.time() + TIMEOUT
+    while time.time() < deadline:
+        if not select.select([err_r], [], [], deadline - time.time())[0]:
+            break
+        chunk = os.read(err_r, 65536)
+        if not chunk:
+            break
+        err += chunk
+    try:
+        status = proc.wait(max(0, deadline - time.time()))
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        status = "still running at the deadline"
+    with open("out", "rb") as f:
+        out = f.read()
+    finish(out, err[held:], status)
+
+
 def interrupt(signame, output, feed, argv):
     signame, _, second = signame.partition("+")
     signame, _, at_start = signame.partition("-")
     first = getattr(signal, "SIG" + signame)
     ignored = at_start != ""
     number = signal.SIGTERM if ignored else first
-    blocked = [getattr(signal, "SIG" + name) for name in
-               os.environ.get("IDSCAN_BLOCKED_AT_START", "").split()]
-    if at_start == "blocked":
-        blocked.append(first)
+    start = start_as_asked(
+        blocked=[first] if at_start == "blocked" else [],
+        ignored=[first] if at_start == "ignored" else [])
     feeder = feed_fifo(feed)
     argv = ["feed" if a == "FEED" else a for a in argv]
     err = open("err", "wb")
@@ -301,22 +395,19 @@ def interrupt(signame, output, feed, argv):
         out = open("out", "wb")
     elif output == "stalled-socket":
         out, reader = socket.socketpair()
+    elif output == "stalled-nb-pipe":
+        reader, out = os.pipe()
+        os.set_blocking(out, False)
     elif output == "paused-pipe":
         reader, out = os.pipe()
         fcntl.fcntl(out, 1031, 4096)  # F_SETPIPE_SZ
         os.set_blocking(out, False)
     else:
         reader, out = os.pipe()
-    # A background job's SIGINT may start out ignored; the program must
-    # start with it as a user's shell leaves it, or, for INT-ignored, as
-    # nohup does.
-    def start():
-        signal.signal(signal.SIGINT, signal.SIG_DFL)
-        if at_start == "ignored":
-            signal.signal(first, signal.SIG_IGN)
-        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+    both = os.environ.get("IDSCAN_ERR") == "out"
     proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
-                            stderr=err, preexec_fn=start)
+                            stderr=subprocess.STDOUT if both else err,
+                            preexec_fn=start)
     got = b""
     reading = [output == "pipe"]
     if output in ("pipe", "paused-pipe"):
@@ -436,6 +527,8 @@ def main():
         random_moments(int(argv[0]), argv[1], argv[2:])
     elif mode == "held-stdin":
         held_stdin(argv[0], argv[1:])
+    elif mode == "outside-signal":
+        outside_signal(argv[0], argv[1], argv[2:])
     elif mode == "interrupt":
         interrupt(argv[0], argv[1], argv[2], argv[3:])
     else:
