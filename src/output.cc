@@ -8,10 +8,10 @@
 // Only a line that alone fills the buffer, or on a pipe one longer than
 // PIPE_BUF, goes out in pieces.
 
-void output_open(Output *out, int fd, OutputKind kind) {
+void output_start(Output *out, int fd, OutputKind kind) {
   sink_start(&out->sink, is_terminal(fd));
   out->fd = fd;
-  out->write_limit = open_output(fd, kind);
+  out->write_limit = ready_output(fd, kind);
 }
 
 // Report lines are mostly short, so the last line end is looked for
@@ -75,32 +75,33 @@ Outcome output_lines(Output *out) {
   return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
 }
 
-// Into a pipe, a run goes out in pieces of half what a Linux pipe holds:
-// a piece then finds room while the reader empties the other half, where
+// Into a pipe, a span goes out in writes of half what a Linux pipe holds:
+// each then finds room while the reader empties the other half, where
 // a write as large as the pipe waits for all of it (measured 1.4 times
 // slower, and 512 KiB writes 1.5 times).
-const size_t kPipePiece = 32 * 1024;
+const size_t kPipeSpanWrite = 32 * 1024;
 
-// A run goes on with the buffer's last line, which cannot go whole: the
-// buffer goes out, then the run, straight from where it was read.
-static Outcome write_with_run(Output *out) {
+// A span goes on with the buffer's last line, which cannot go whole: the
+// buffer goes out, then the span, straight from where it was read.
+static Outcome write_with_span(Output *out) {
   Sink *sink = &out->sink;
   Outcome outcome = write_front(out, sink->used);
-  while (outcome == kDone && sink->run_size > 0) {
-    size_t n = sink->run_size;
-    if (out->write_limit != SIZE_MAX && n > kPipePiece)
-      n = kPipePiece;
+  while (outcome == kDone && sink->span_size > 0) {
+    size_t n = sink->span_size;
+    // A write limit is set only on a pipe or a FIFO.
+    if (out->write_limit != SIZE_MAX && n > kPipeSpanWrite)
+      n = kPipeSpanWrite;
     size_t done;
-    outcome = write_some(out->fd, sink->run, n, &done);
-    sink->run += done;
-    sink->run_size -= done;
+    outcome = write_some(out->fd, sink->span, n, &done);
+    sink->span += done;
+    sink->span_size -= done;
   }
   return outcome;
 }
 
-Outcome output_room(Output *out) {
-  if (out->sink.run_size > 0)
-    return write_with_run(out);
+Outcome output_make_room(Output *out) {
+  if (out->sink.span_size > 0)
+    return write_with_span(out);
   const size_t whole = through_last_line_end(out->sink.buf, out->sink.used);
   return write_front(out, whole > 0 ? whole : out->sink.used);
 }

@@ -12,21 +12,23 @@
 struct Output {
   Sink sink;  // what the core writes into
   int fd;
-  // The most one write may hold: on a pipe, what the system writes whole.
+  // The most whole lines one write holds: on a pipe or a FIFO, what the
+  // system writes whole (PIPE_BUF); SIZE_MAX elsewhere. A longer line goes
+  // out alone, in larger writes.
   size_t write_limit;
 };
 
 // Sets up `out` to write to `fd`, deciding once whether to escape and how
 // much one write may hold. Diagnostics are the tool's own UTF-8 text.
-void output_open(Output *out, int fd, OutputKind kind);
+void output_start(Output *out, int fd, OutputKind kind);
 
 // Writes the whole lines gathered; an unended line stays.
 Outcome output_lines(Output *out);
 
 // Makes room in a sink that has too little: writes the whole lines
 // gathered or, where the buffer holds only the start of one line, all of
-// it; where the sink holds a run, all of the buffer and then the run.
-Outcome output_room(Output *out);
+// it; where the sink holds a span, all of the buffer and then the span.
+Outcome output_make_room(Output *out);
 
 // A diagnostic, "could not open PATH", on its way into the sink: the part
 // of its path not yet gathered.
@@ -41,7 +43,7 @@ Diagnostic output_diagnostic(Output *out, const char *path);
 
 // Gathers as much of the rest as the sink has room for, and then the line
 // end; true once all of it is in. A path longer than the buffer goes out
-// in parts, with output_room between them.
+// in parts, with output_make_room between them.
 bool output_gather(Output *out, Diagnostic *diagnostic);
 
 // After an interrupt, where a line's start has gone out: drops what is

@@ -27,7 +27,7 @@ static Course decide(Outcome said) {
   case kEnded:
     return kNextPath;
   case kNoFile:
-    return kNotAFile;
+    return kReportPath;
   case kReaderGone:
     break;
   }
@@ -41,7 +41,7 @@ static Course decide(Outcome said) {
 static Course write_out(Output *to, bool for_room) {
   Course course;
   do
-    course = decide(for_room ? output_room(to) : output_lines(to));
+    course = decide(for_room ? output_make_room(to) : output_lines(to));
   while (course == kAgain);
   return course;
 }
@@ -83,8 +83,8 @@ Course scan_stream(Input *in, Output *to) {
 
 void start_run() {
   catch_interrupts();
-  output_open(&out, kStandardOutput, kReports);
-  output_open(&err, kStandardError, kDiagnostics);
+  output_start(&out, kStandardOutput, kReports);
+  output_start(&err, kStandardError, kDiagnostics);
 }
 
 static Course open_path(const char *path, Input *in) {
@@ -117,7 +117,7 @@ static Course tell(const char *path, Course after) {
 // diagnostic.
 static Course try_path(const char *path) {
   const Course course = decide(try_input(path));
-  if (course == kNotAFile)
+  if (course == kReportPath)
     return tell(path, kTellOnly);
   return course == kEndRun ? kEndRun : kTellOnly;
 }
@@ -131,7 +131,7 @@ Course scan_path(const char *path, Course course) {
     course = scan_stream(&in, &out);
     close_input(&in);
   }
-  return course == kNotAFile ? tell(path, kNextPath) : course;
+  return course == kReportPath ? tell(path, kNextPath) : course;
 }
 
 // The last writes into `to` after an interrupt, each tried again while

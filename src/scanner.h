@@ -18,13 +18,13 @@ const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
 
 // What follows, as the road decides it.
 enum Course {
-  kReadOn,    // go on with this file
-  kAgain,     // the same call again: a signal that was no interrupt cut it
-  kNextPath,  // this file is done: scan the next path
-  kNotAFile,  // this path is no file to scan: report it, take the next
-  kTellOnly,  // the reader of the reports has gone: read nothing more, and
-              // only try the later paths, for their diagnostics
-  kEndRun,    // an interrupt: end the run
+  kReadOn,      // go on with this file
+  kAgain,       // the same call again: cut short with no interrupt
+  kNextPath,    // this file is done: scan the next path
+  kReportPath,  // this path is no file to scan: report it, take the next
+  kTellOnly,    // the reader of the reports has gone: read nothing more, and
+                // only try the later paths, for their diagnostics
+  kEndRun,      // an interrupt: end the run
 };
 
 // Reads `in` from its current position to end of input (a read error
@@ -32,7 +32,7 @@ enum Course {
 // marker: a tab, the bytes after the marker up to the next NUL, LF or CR,
 // and a line end. Does not close `in`. Returns kNextPath once everything
 // found has been written; the whole lines each read completes are written
-// before the next read, which may wait. Returns kNotAFile for a directory,
+// before the next read, which may wait. Returns kReportPath for a directory,
 // kTellOnly once the reader of `out` has gone, kEndRun at an interrupt,
 // with the lines not yet written left in `out`.
 Course scan_stream(Input *in, Output *out);

@@ -23,10 +23,10 @@ inline void take_out(Sink *sink, std::string *out, size_t room = 0) {
   const size_t start = room_start(room);
   out->append(reinterpret_cast<const char *>(sink->buf) + start,
               sink->used - start);
-  if (sink->run_size > 0)  // a run of the block, never escaped
-    out->append(reinterpret_cast<const char *>(sink->run), sink->run_size);
+  if (sink->span_size > 0)  // a span of the block, never escaped
+    out->append(reinterpret_cast<const char *>(sink->span), sink->span_size);
   sink->used = start;
-  sink->run_size = 0;
+  sink->span_size = 0;
 }
 
 // Scans the bytes [p, end) cut into blocks at the offsets `cuts`, escaped

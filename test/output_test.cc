@@ -42,7 +42,7 @@ std::vector<string> writes_made(size_t limit,
   const int fd = open_bounded();
   EXPECT_GE(fd, 0);
   static Output out;
-  output_open(&out, fd, kReports);
+  output_start(&out, fd, kReports);
   out.write_limit = limit;
   produce(&out);
   return close_bounded(fd);
@@ -54,7 +54,7 @@ void put_text(Output *out, const unsigned char *p, size_t n) {
   while ((taken = sink_text(&out->sink, p, n)) < n) {
     p += taken;
     n -= taken;
-    ASSERT_EQ(output_room(out), kDone);
+    ASSERT_EQ(output_make_room(out), kDone);
   }
 }
 
@@ -65,12 +65,12 @@ std::vector<string> writes_of(const std::vector<string> &texts, size_t limit,
   return writes_made(limit, [&](Output *out) {
     for (const string &text : texts) {
       while (!sink_tab(&out->sink))
-        ASSERT_EQ(output_room(out), kDone);
+        ASSERT_EQ(output_make_room(out), kDone);
       put_text(out, bytes(text), text.size() / 3);
       put_text(out, bytes(text) + text.size() / 3,
                text.size() - text.size() / 3);
       while (!sink_end_line(&out->sink))
-        ASSERT_EQ(output_room(out), kDone);
+        ASSERT_EQ(output_make_room(out), kDone);
     }
     if (!open_end.empty()) {
       ASSERT_TRUE(sink_tab(&out->sink));
@@ -230,12 +230,12 @@ TEST(WholeLines, LimitFollowsTheOutput) {
   static Output out;
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  output_open(&out, pipe_fds[1], kReports);
+  output_start(&out, pipe_fds[1], kReports);
   EXPECT_EQ(out.write_limit, kPipeBuf);
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   FILE *file = tmpfile();
-  output_open(&out, fileno(file), kReports);
+  output_start(&out, fileno(file), kReports);
   EXPECT_EQ(out.write_limit, SIZE_MAX);
   fclose(file);
 }
@@ -244,7 +244,7 @@ TEST(WholeLines, LimitFollowsTheOutput) {
 TEST(Diagnostic, PathIsEscapedOnATerminal) {
   FILE *file = tmpfile();
   static Output out;
-  output_open(&out, fileno(file), kDiagnostics);
+  output_start(&out, fileno(file), kDiagnostics);
   out.sink.escape = true;
   write_diagnostic(&out, "a\x1b[2Jb");
   out.sink.escape = false;
@@ -258,7 +258,7 @@ TEST(Diagnostic, LongPathIsWrittenWhole) {
   const string path(3 * kSinkSize, 'p');
   FILE *file = tmpfile();
   static Output out;
-  output_open(&out, fileno(file), kDiagnostics);
+  output_start(&out, fileno(file), kDiagnostics);
   write_diagnostic(&out, path.c_str());
   EXPECT_EQ(read_all(file), "could not open " + path + "\n");
   fclose(file);
@@ -274,7 +274,7 @@ TEST(Diagnostic, LineEndAfterAPathThatFillsTheBuffer) {
     const string path(length, 'p');
     FILE *file = tmpfile();
     static Output out;
-    output_open(&out, fileno(file), kDiagnostics);
+    output_start(&out, fileno(file), kDiagnostics);
     write_diagnostic(&out, path.c_str());
     write_diagnostic(&out, "next");
     EXPECT_TRUE(read_all(file) ==

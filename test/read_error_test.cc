@@ -61,7 +61,7 @@ TEST(ScanStream, DirectoryIsNoFileToScan) {
   ASSERT_EQ(open_input(".", &in), kDone);
   Course course;
   EXPECT_EQ(scan_to_file(&in, &course), "");
-  EXPECT_EQ(course, kNotAFile);
+  EXPECT_EQ(course, kReportPath);
   close_input(&in);
 }
 

@@ -36,10 +36,10 @@ inline std::string scan_to_file(Input *in, Course *course,
                                 size_t *left = nullptr) {
   FILE *out = tmpfile();
   static Output output;
-  output_open(&output, fileno(out), kReports);
+  output_start(&output, fileno(out), kReports);
   *course = scan_stream(in, &output);
   if (left != nullptr)
-    *left = output.sink.used + output.sink.run_size;
+    *left = output.sink.used + output.sink.span_size;
   std::string written = read_all(out);
   fclose(out);
   return written;

@@ -71,17 +71,17 @@ TEST(ScanBlock, ResumesWhereTheRoomRanShort) {
   }
 }
 
-// Texts too long for the sink go out as runs of the block, cut by a
+// Texts too long for the sink go out as spans of the block, cut by a
 // block's end anywhere near them, after a room that held a line or less;
 // a text one byte short of that is copied.
-TEST(ScanBlock, TooLongToCopyGoesOutAsARun) {
-  const string runs = "@(#)a\n@(#)" + string(2 * kSinkSize, 'L') + "\r@(#)" +
-                      string(kSinkSize - 1, 'M');
+TEST(ScanBlock, TooLongToCopyGoesOutAsASpan) {
+  const string spans = "@(#)a\n@(#)" + string(2 * kSinkSize, 'L') + "\r@(#)" +
+                       string(kSinkSize - 1, 'M');
   const std::vector<std::vector<size_t>> run_cuts = {
       {}, {9}, {11, kSinkSize}, {kSinkSize + 12, 2 * kSinkSize + 12}};
   for (size_t room : {0u, 1u, 2u, 31u, 32u, 33u, 80u})
     for (const std::vector<size_t> &cuts : run_cuts)
-      ASSERT_EQ(scan_cut(runs, cuts, false, room), reference_scan(runs))
+      ASSERT_EQ(scan_cut(spans, cuts, false, room), reference_scan(spans))
           << "room " << room << " cuts " << cuts.size();
 }
 

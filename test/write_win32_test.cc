@@ -66,7 +66,7 @@ TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
     const int fd = open_bounded();
     ASSERT_GE(fd, 0);
     _setmode(fd, _O_TEXT);
-    open_output(fd, kReports);
+    ready_output(fd, kReports);
     const auto *p = reinterpret_cast<const unsigned char *>(lines.data());
     for (size_t at = 0; at < lines.size();) {
       size_t n = lines.size() - at;
@@ -87,7 +87,7 @@ TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
 }
 
 std::wstring shown_for(const std::string &text, size_t *taken) {
-  static wchar_t shown[2 * kConsolePiece];
+  static wchar_t shown[2 * kConsoleBatch];
   const size_t used =
       console_text(reinterpret_cast<const unsigned char *>(text.data()),
                    text.size(), shown, taken);
@@ -114,13 +114,13 @@ TEST(WriteWin32, ConsoleTextIsUtf16WithCrLf) {
 }
 
 TEST(WriteWin32, ConsoleTextIsCutBetweenCharacters) {
-  // A three-byte character across the piece's end goes whole into the next.
+  // A three-byte character across the batch's end goes whole into the next.
   const std::string text =
-      std::string(kConsolePiece - 1, 'a') + "\xe6\x97\xa0\n";
+      std::string(kConsoleBatch - 1, 'a') + "\xe6\x97\xa0\n";
   size_t taken;
   const std::wstring first = shown_for(text, &taken);
-  EXPECT_EQ(taken, kConsolePiece - 1);
-  EXPECT_EQ(first, std::wstring(kConsolePiece - 1, L'a'));
+  EXPECT_EQ(taken, kConsoleBatch - 1);
+  EXPECT_EQ(first, std::wstring(kConsoleBatch - 1, L'a'));
   size_t rest_taken;
   EXPECT_EQ(shown_for(text.substr(taken), &rest_taken), L"\u65e0\r\n");
 }

@@ -61,14 +61,14 @@ static const unsigned char *take_dense(const unsigned char *p,
 
 // Copies the text from p to t and, if t is its terminator (`ended`), the
 // line end, which returns the scan to Searching; a text too long to copy
-// is handed over as a run instead. Returns where it stopped: short of t
+// is handed over as a span instead. Returns where it stopped: short of t
 // when the sink ran out of room.
 static const unsigned char *copy_text(const unsigned char *p,
                                       const unsigned char *t, bool ended,
                                       Sink *sink, ScanState *state) {
   const size_t n = static_cast<size_t>(t - p);
-  if (sink_takes_run(sink, n)) {
-    sink_run(sink, p, n);
+  if (sink_takes_span(sink, n)) {
+    sink_span(sink, p, n);
     return t;
   }
   p += sink_text(sink, p, n);
@@ -133,7 +133,7 @@ bool scan_block(Scan *scan, Sink *sink) {
       // Escaped, a long text is searched only as far as the room lets it
       // be copied, so that resuming it searches again only what a short
       // copy left (escaped bytes take more room than they are). Unescaped,
-      // a text too long to copy goes out as a run, whatever the room.
+      // a text too long to copy goes out as a span, whatever the room.
       const unsigned char *limit = end;
       if (sink->escape && static_cast<size_t>(end - p) > sink_room(sink))
         limit = p + sink_room(sink);
@@ -153,8 +153,8 @@ bool scan_block(Scan *scan, Sink *sink) {
       p++;
       continue;
     }
-    // The sink is full, or holds a run that must go out first.
-    if (state == kCopying && (p != end || sink->run_size > 0)) {
+    // The sink is full, or holds a span that must go out first.
+    if (state == kCopying && (p != end || sink->span_size > 0)) {
       done = false;
       break;
     }

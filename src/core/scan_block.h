@@ -32,7 +32,7 @@ Scan scan_start();
 
 // Runs the state machine from scan->next to scan->end, writing report
 // lines into `sink`. Returns true when the block is done; false when the
-// sink had no room for what comes next, or holds a run of the block, with
+// sink had no room for what comes next, or holds a span of the block, with
 // scan->next where to resume once it has been emptied.
 bool scan_block(Scan *scan, Sink *sink);
 

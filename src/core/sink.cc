@@ -15,8 +15,8 @@ void sink_start(Sink *sink, bool escape) {
 void sink_drop(Sink *sink) {
   sink->held_c2 = false;
   sink->used = 0;
-  sink->run = nullptr;
-  sink->run_size = 0;
+  sink->span = nullptr;
+  sink->span_size = 0;
 }
 
 size_t visible_control(unsigned c, char *out) {

@@ -1,7 +1,7 @@
 // The sink the scan core writes report lines into: a buffer, the state of
-// its escaping, and a run of the input that follows the buffer, nothing
+// its escaping, and a span of the input that follows the buffer, nothing
 // more. The core writes only into the room there is and returns when it
-// runs short or has handed over a run; the output side empties both.
+// runs short or has handed over a span; the output side empties both.
 // Whether it escapes is set when it starts (sink_start); how is decided
 // here and nowhere else.
 #ifndef IDSCAN_CORE_SINK_H_
@@ -25,15 +25,15 @@ struct Sink {
   // Text that goes out right after buf, straight from the block it was
   // read into: a line too long for buf to hold whole gains nothing from a
   // copy there, and it is most of what a long text costs. Never escaped.
-  const unsigned char *run;
-  size_t run_size;
+  const unsigned char *span;
+  size_t span_size;
   unsigned char buf[kSinkSize];
 };
 
 // An empty sink, escaping or not.
 void sink_start(Sink *sink, bool escape);
 
-// Empties the sink, the C2 held back and the run included; whether it
+// Empties the sink, the C2 held back and the span included; whether it
 // escapes stays.
 void sink_drop(Sink *sink);
 
@@ -75,17 +75,17 @@ inline size_t sink_text(Sink *sink, const unsigned char *p, size_t n) {
 
 inline bool sink_tab(Sink *sink) { return sink_put(sink, '\t'); }
 
-// Whether n text bytes are better handed over as a run than copied: the
+// Whether n text bytes are better handed over as a span than copied: the
 // sink does not escape, and a line with them could never fit in buf.
-inline bool sink_takes_run(const Sink *sink, size_t n) {
+inline bool sink_takes_span(const Sink *sink, size_t n) {
   return !sink->escape && n + 2 > kSinkSize;
 }
 
 // Hands over the n bytes at p, which stay where they are until the output
 // side has written them.
-inline void sink_run(Sink *sink, const unsigned char *p, size_t n) {
-  sink->run = p;
-  sink->run_size = n;
+inline void sink_span(Sink *sink, const unsigned char *p, size_t n) {
+  sink->span = p;
+  sink->span_size = n;
 }
 
 // A line end, after the C2 held back, if there is room for both.

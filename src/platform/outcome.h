@@ -8,7 +8,8 @@ enum Outcome {
   kEnded,       // the end of input, or a read error, which ends it the same way
   kNoFile,      // no file to scan: missing, unreadable, a directory
   kReaderGone,  // the output's reader has gone: nothing more can be delivered
-  kCutShort,    // a signal came while it waited: an interrupt, or one to retry
+  kCutShort,    // a signal cut it short, or a write took part: make it again,
+                // unless an interrupt has come
 };
 
 #endif  // IDSCAN_PLATFORM_OUTCOME_H_

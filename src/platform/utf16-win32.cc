@@ -12,12 +12,12 @@ size_t utf8_to_utf16(const char *p, size_t n, wchar_t *out, size_t room) {
 
 size_t console_text(const unsigned char *p, size_t n, wchar_t *shown,
                     size_t *taken) {
-  static wchar_t wide[kConsolePiece];
-  size_t take = n < kConsolePiece ? n : kConsolePiece;
+  static wchar_t wide[kConsoleBatch];
+  size_t take = n < kConsoleBatch ? n : kConsoleBatch;
   while (take < n && take > 1 && (p[take] & 0xC0) == 0x80)
     take--;  // a UTF-8 continuation byte
   const size_t units = utf8_to_utf16(reinterpret_cast<const char *>(p), take,
-                                     wide, kConsolePiece);
+                                     wide, kConsoleBatch);
   size_t used = 0;
   for (size_t i = 0; i < units; i++) {
     if (wide[i] == L'\n')

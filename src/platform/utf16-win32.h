@@ -11,13 +11,13 @@
 // the bytes is converted too.
 size_t utf8_to_utf16(const char *p, size_t n, wchar_t *out, size_t room);
 
-// The most UTF-8 bytes one piece of console text is formed from.
-const size_t kConsolePiece = 4096;
+// The most UTF-8 bytes one batch of console text is formed from.
+const size_t kConsoleBatch = 4096;
 
 // Forms the text a console is shown for the first of the n UTF-8 bytes at
-// p: UTF-16, each line ending with CR LF, from at most kConsolePiece bytes
+// p: UTF-16, each line ending with CR LF, from at most kConsoleBatch bytes
 // cut between characters. Writes it to `shown`, which has room for
-// 2 * kConsolePiece units, returns its length and sets *taken to the
+// 2 * kConsoleBatch units, returns its length and sets *taken to the
 // bytes it was formed from.
 size_t console_text(const unsigned char *p, size_t n, wchar_t *shown,
                     size_t *taken);

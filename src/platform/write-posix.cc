@@ -10,7 +10,7 @@
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
-size_t open_output(int fd, OutputKind) {
+size_t ready_output(int fd, OutputKind) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
     return PIPE_BUF;

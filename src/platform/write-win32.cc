@@ -25,10 +25,10 @@ static bool has(unsigned set, int fd) {
 }
 
 // Line ends become CR LF here rather than in the runtime's text mode,
-// which writes in pieces of its own size: each write of whole lines stays
+// which writes in chunks of its own size: each write of whole lines stays
 // one write. Windows documents no size up to which a pipe takes a write
 // whole.
-size_t open_output(int fd, OutputKind kind) {
+size_t ready_output(int fd, OutputKind kind) {
   if (fd >= 0 && fd < kMaxTextFd) {
     if (_setmode(fd, _O_BINARY) == _O_TEXT)
       text_mode |= 1u << fd;
@@ -66,7 +66,7 @@ static Outcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
 // A console shows UTF-16 written with WriteConsoleW whatever its code page;
 // bytes written to it would be shown in that code page.
 static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
-  static wchar_t shown[2 * kConsolePiece];
+  static wchar_t shown[2 * kConsoleBatch];
   while (n > 0) {
     size_t taken;
     const size_t used = console_text(p, n, shown, &taken);
@@ -78,9 +78,10 @@ static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
   return kDone;
 }
 
-// Twice the output side's buffer: whatever one write of whole lines from
-// there holds goes out as one write here, however many line ends it has.
-static unsigned char crlf[2 * 64 * 1024];
+// Twice the output side's buffer (the build's IDSCAN_SINK_SIZE): whatever
+// one write of whole lines from there holds goes out as one write here,
+// however many line ends it has.
+static unsigned char crlf[2 * IDSCAN_SINK_SIZE];
 
 // Writes [p, p + n) with CR LF line ends, each write ending at a line end
 // where the buffer holds one; sets *taken to the bytes of p that went out.

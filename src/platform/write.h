@@ -14,14 +14,17 @@ enum OutputKind {
 // Whether `fd` is a terminal (on Windows, a console).
 bool is_terminal(int fd);
 
-// Readies `fd` for write_some and returns the most bytes one write to it
-// may hold so that the system writes them whole, whatever else writes
-// there: PIPE_BUF on a pipe or a FIFO; no limit (SIZE_MAX) elsewhere.
-size_t open_output(int fd, OutputKind kind);
+// Readies `fd` for write_some and returns the most bytes of whole lines
+// one write to it holds so that the system writes them whole, whatever
+// else writes there: PIPE_BUF on a pipe or a FIFO; no limit (SIZE_MAX)
+// elsewhere.
+size_t ready_output(int fd, OutputKind kind);
 
-// Writes [p, p + n) to `fd`, waiting while the output cannot take more,
-// and sets *done to how much of it went out (all of it where a failure is
-// ignored): kDone, kReaderGone, or kCutShort with part of it or none.
+// Writes [p, p + n) to `fd` and sets *done to how much of it went out
+// (all of it where a failure is ignored): kDone, kReaderGone, or kCutShort
+// with part of it or none, where a signal cut a write or its wait short or
+// the output took only part. A write that blocks waits in the system; a
+// non-blocking output that is full (EAGAIN) is waited for in poll.
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 
 // Whether the last byte written to `fd` left a line open: a line's start
