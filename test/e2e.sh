@@ -697,6 +697,17 @@ sys.exit(0 if re.fullmatch(rb"\tx*\r?\n", out) and len(out) == held + 1 else 1)'
     fail "a long text: $(wc -c <out) bytes, $(cat held_at_signal) of them out before the signal"
 }
 
+# facts: deadline=30 posix cpu
+case_interrupt_on_every_processor() {
+  # The interrupt's handler arms the tool's timer, whose ticks cut short a
+  # read that waits and a write into a pipe nobody reads: the same on every
+  # processor and under its emulator.
+  seq 300000 | sed 's/^/@(#)line /' >lines
+  sed 's/^@(#)/\t/' lines >want
+  interrupted TERM file whole-and-half '\twhole\n' "" FEED
+  interrupted INT stalled-pipe none lines-of:want "" lines
+}
+
 # Runs the program with test/signal_shim.cc preloaded, which raises a
 # signal at the given moment (CALL:N:SIGNAL, as the shim reads it) and
 # ends the grace time never, at once (now), or as a lone line end has

@@ -18,6 +18,10 @@ const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 // from outside only cuts a call short, and the call is made again.
 const int kTickSignal = SIGURG;
 const long kTickNanoseconds = 10 * 1000 * 1000;
+// In static memory, not on the handler's stack: qemu-user 7.2 on x86-64
+// crashes the handler that hands timer_settime a pointer into its stack.
+static const struct itimerspec kEveryTick = {{0, kTickNanoseconds},
+                                             {0, kTickNanoseconds}};
 
 static volatile sig_atomic_t caught = 0;  // the interrupt's signal number
 static timer_t ticker;
@@ -31,9 +35,7 @@ static void note(int signal_number) {
   if (caught != 0)
     return;
   caught = signal_number;
-  const struct itimerspec every_tick = {{0, kTickNanoseconds},
-                                        {0, kTickNanoseconds}};
-  timer_settime(ticker, 0, &every_tick, nullptr);
+  timer_settime(ticker, 0, &kEveryTick, nullptr);
 }
 
 // Its only work is to cut short the call that waits.
