@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -283,5 +284,25 @@ TEST(Diagnostic, LineEndAfterAPathThatFillsTheBuffer) {
     fclose(file);
   }
 }
+
+#ifndef _WIN32
+// Once the reader of standard error has gone, a diagnostic is dropped: it
+// does not go out again ahead of a later one.
+TEST(Diagnostic, DroppedOnceItsReaderHasGone) {
+  signal(SIGPIPE, SIG_IGN);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  static Output out;
+  output_start(&out, pipe_fds[1], kDiagnostics);
+  EXPECT_EQ(write_diagnostic(&out, "gone"), kTellOnly);
+  close(pipe_fds[1]);
+  FILE *file = tmpfile();
+  out.fd = fileno(file);  // a reader again
+  EXPECT_EQ(write_diagnostic(&out, "next"), kReadOn);
+  EXPECT_EQ(read_all(file), "could not open next\n");
+  fclose(file);
+}
+#endif
 
 }  // namespace
