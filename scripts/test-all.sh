@@ -5,8 +5,9 @@
 # holds the vector searches to the plain ones under the sanitizers), and the
 # Windows builds.
 # The x86-64 Linux tests run again under qemu on processors without AVX2,
-# and the Linux tool is built and tested on i686, aarch64 and s390x under
-# qemu-user. The Windows tests run the x86-64 program under wine64 and the
+# and the Linux tool is built as a static program for x86-64, i686,
+# aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
+# with no library prefix, also alone in an empty root. The Windows tests run the x86-64 program under wine64 and the
 # 32-bit one under 32-bit wine in qemu-i386 (test/wine32.sh, which sets
 # itself up on first use). Last, the package stage builds the release, both
 # Windows programs and the Debian package twice, in two folders, and holds
@@ -41,9 +42,12 @@ export WINEDEBUG=-all
 packages="cmake make g++ libgtest-dev googletest clang clang-format
   libclang-rt-14-dev valgrind util-linux python3 groff mandoc parallel
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
-  qemu-user g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
-  build-essential debhelper dpkg-dev lintian man-db autopkgtest"
-workflows="ci asan fuzz linux-i686 linux-aarch64 linux-s390x mingw-i686 mingw-x86_64"
+  qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
+  g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
+  g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
+  autopkgtest"
+workflows="ci asan fuzz linux-x86_64 linux-i686 linux-aarch64 linux-armhf
+  linux-s390x linux-ppc64el linux-riscv64 mingw-i686 mingw-x86_64"
 stages=$(($(wc -w <<<"$workflows") + 2))  # and the wine set-up and the package
 done_stages=0
 total_passed=0
