@@ -11,7 +11,7 @@ out=${1:-build/deb}
 rm -rf "$out"
 mkdir -p "$out/idscan"
 tar --exclude=./build --exclude=./.git --exclude=./bench/corpus \
-  --exclude=./bench/out -cf - . | tar -xf - -C "$out/idscan"
+  --exclude=./bench/out --exclude=./dist -cf - . | tar -xf - -C "$out/idscan"
 (cd "$out/idscan" && dpkg-buildpackage -us -uc -b)
 lintian --fail-on error,warning --info "$out"/idscan_*.changes
 ls "$out"/*.deb

@@ -7,12 +7,14 @@
 # The x86-64 Linux tests run again under qemu on processors without AVX2,
 # and the Linux tool is built as a static program for x86-64, i686,
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
-# with no library prefix, also alone in an empty root. The Windows tests run the x86-64 program under wine64 and the
-# 32-bit one under 32-bit wine in qemu-i386 (test/wine32.sh, which sets
-# itself up on first use). Last, the package stage builds the release, both
-# Windows programs and the Debian package twice, in two folders, and holds
-# them to being the same byte for byte; then the package is held to
-# lintian, installed, tried and removed.
+# with no library prefix, also alone in an empty root. The Windows tests
+# run the x86-64 program under wine64 and the 32-bit one under 32-bit wine
+# in qemu-i386 (test/wine32.sh, which sets itself up on first use). Last,
+# the package stage builds the native program and the release
+# (scripts/release.sh: a static program for each Linux processor, both
+# Windows zips, the Debian package and SHA256SUMS) twice, in two folders,
+# and holds them to being the same byte for byte; then the package is held
+# to lintian, installed, tried and removed.
 #
 # Each build runs what can differ in it: an emulated processor (qemu) runs
 # the core's unit tests, the scan through a file's road and the end-to-end
@@ -121,11 +123,13 @@ start_wine() {
     bash test/wine32.sh --start
 }
 
-# Reproducible builds, then the Debian package: built and held to lintian
-# always; as root, installed and held to its own test (debian/tests), then
-# removed.
+# Reproducible builds: the native program, and the release
+# (scripts/release.sh: the static Linux programs, the Windows zips, the
+# Debian package and their sums) made twice; then the Debian package:
+# built and held to lintian always; as root, installed and held to its own
+# test (debian/tests), then removed.
 package() {
-  bash test/reproducible.sh "$PWD" release mingw-i686 mingw-x86_64 deb || return
+  bash test/reproducible.sh "$PWD" release dist || return
   bash scripts/build-deb.sh || return
   if [ "$(id -u)" = 0 ]; then
     autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
