@@ -47,7 +47,7 @@ packages="cmake make g++ libgtest-dev googletest clang clang-format
   qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
-  autopkgtest"
+  autopkgtest openssh-server openssh-client"
 workflows="ci asan fuzz linux-x86_64 linux-i686 linux-aarch64 linux-armhf
   linux-s390x linux-ppc64el linux-riscv64 mingw-i686 mingw-x86_64"
 stages=$(($(wc -w <<<"$workflows") + 2))  # and the wine set-up and the package
