@@ -945,6 +945,25 @@ open("gathered", "wb").write(w[:w.rindex(b"\n", 0, 65536) + 1])'
   # A full non-blocking output after the signal is waited for in poll:
   # the shim ends a run that writes again at once with status 96.
   interrupted TERM stalled-nb-pipe none lines-of:want "" lines
+  # The signal as a wait in poll ends with the output ready: not a byte
+  # goes out after it, where no line had started.
+  python3 -c 'import sys
+sys.stdout.write("@(#)" + "".join(chr(97 + i % 26) for i in range(200000)))' >varied
+  LD_PRELOAD=$IDSCAN_SHIM ASAN_OPTIONS=verify_asan_link_order=0 \
+    IDSCAN_SHIM_RAISE=polled:1:15 $limit python3 -c 'import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, 1031, 4096)  # F_SETPIPE_SZ
+os.write(w, b"-" * 4096)
+os.set_blocking(w, False)
+proc = subprocess.Popen(sys.argv[1:], stdout=w)
+os.close(w)
+while proc.poll() is None and "poll" not in open("/proc/%d/wchan" % proc.pid).read():
+    time.sleep(0.01)
+os.read(r, 4096)
+status = proc.wait()
+rest = b"".join(iter(lambda: os.read(r, 65536), b""))
+print(status, len(rest))' "$prog" varied >polled 2>err
+  [ "$(cat polled)" = "-15 0" ] || fail "ready as the signal came: status and bytes after it: $(cat polled)"
   # The signal as the process exits, after the last look: it ends the
   # process by itself.
   mk a '@(#)a\n'

@@ -10,9 +10,11 @@
 //                                    signal; handler (inside the tool's
 //                                    signal handler, before it runs); arm
 //                                    (inside the interrupt's handler, as it
-//                                    arms the tool's timer); exit (as the
-//                                    process exits, after the tool's last
-//                                    look). SIGNAL is a number, or "alarm":
+//                                    arms the tool's timer); polled (as a
+//                                    wait in poll returns, the output
+//                                    ready or not); exit (as the process
+//                                    exits, after the tool's last look).
+//                                    SIGNAL is a number, or "alarm":
 //                                    SIGALRM from the kernel's alarm timer.
 //   IDSCAN_SHIM_GRACE=never          the monotonic clock stands still, so
 //                                    that a run that needs the grace time
@@ -182,7 +184,11 @@ ssize_t read(int fd, void *buf, size_t n) {
 int poll(struct pollfd *fds, nfds_t n, int timeout) {
   if (timeout != 0)
     refused = false;
-  return next<int (*)(struct pollfd *, nfds_t, int)>("poll")(fds, n, timeout);
+  const int ready =
+      next<int (*)(struct pollfd *, nfds_t, int)>("poll")(fds, n, timeout);
+  if (timeout != 0)
+    before("polled", false);
+  return ready;
 }
 
 int sigaction(int signal_number, const struct sigaction *act,

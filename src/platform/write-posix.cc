@@ -22,30 +22,26 @@ size_t ready_output(int fd, OutputKind) {
 // and the output one that has stopped taking more.
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   *done = 0;
-  while (*done < n) {
-    const ssize_t wrote = write(fd, p + *done, n - *done);
-    if (wrote > 0) {
-      *done += static_cast<size_t>(wrote);
-      if (*done < n) {
-        note_last_byte(fd, p[*done - 1]);
-        return kCutShort;
-      }
-    } else if (wrote == 0) {
-      break;  // nothing taken and no error: give up on it
-    } else if (errno == EPIPE) {
-      return kReaderGone;
-    } else if (errno == EINTR) {
-      return kCutShort;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // A non-blocking output that is full: wait in poll until it takes
-      // more, or a signal cuts the wait short, as it does a write.
-      struct pollfd out = {fd, POLLOUT, 0};
-      if (poll(&out, 1, -1) < 0 && errno == EINTR)
-        return kCutShort;
-    } else {
-      break;  // a full disk, the file size limit: ignored
-    }
+  const ssize_t wrote = n > 0 ? write(fd, p, n) : 0;
+  if (wrote > 0) {
+    *done = static_cast<size_t>(wrote);
+    note_last_byte(fd, p[*done - 1]);
+    return *done < n ? kCutShort : kDone;
   }
+  if (wrote < 0 && errno == EPIPE)
+    return kReaderGone;
+  if (wrote < 0 && errno == EINTR)
+    return kCutShort;
+  if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    // A non-blocking output that is full: wait in poll until it takes
+    // more or a signal cuts the wait short. Either way the caller looks
+    // for an interrupt before the next write: an interrupt's handler has
+    // run by the time poll returns, even where the output became ready.
+    struct pollfd out = {fd, POLLOUT, 0};
+    poll(&out, 1, -1);
+    return kCutShort;
+  }
+  // Nothing taken and no error, a full disk, the file size limit: ignored.
   *done = n;
   if (n > 0)
     note_last_byte(fd, p[n - 1]);

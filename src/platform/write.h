@@ -22,9 +22,10 @@ size_t ready_output(int fd, OutputKind kind);
 
 // Writes [p, p + n) to `fd` and sets *done to how much of it went out
 // (all of it where a failure is ignored): kDone, kReaderGone, or kCutShort
-// with part of it or none, where a signal cut a write or its wait short or
-// the output took only part. A write that blocks waits in the system; a
-// non-blocking output that is full (EAGAIN) is waited for in poll.
+// with part of it or none, where a signal cut a write or its wait short,
+// the output took only part, or a non-blocking output was full (EAGAIN)
+// and has been waited for in poll. A write that blocks waits in the
+// system.
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 
 // Whether the last byte written to `fd` left a line open: a line's start
