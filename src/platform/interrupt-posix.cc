@@ -11,6 +11,7 @@
 // does to any program.
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+const size_t kInterruptCount = sizeof kInterrupts / sizeof kInterrupts[0];
 
 // After an interrupt the tool's own timer fires every tick, so that a call
 // that waits, or one the interrupt came just before, is cut short within
@@ -25,7 +26,7 @@ static const struct itimerspec kEveryTick = {{0, kTickNanoseconds},
 
 static volatile sig_atomic_t caught = 0;  // the interrupt's signal number
 static timer_t ticker;
-static bool catching[sizeof kInterrupts / sizeof kInterrupts[0]];
+static bool catching[kInterruptCount];
 static struct timespec grace_start;
 
 // Runs with the other interrupts and the tick blocked (sa_mask), so that a
@@ -41,15 +42,27 @@ static void note(int signal_number) {
 // Its only work is to cut short the call that waits.
 static void tick(int) {}
 
+// The interrupts, and nothing else.
+static void interrupts_only(sigset_t *set) {
+  sigemptyset(set);
+  for (int signal_number : kInterrupts)
+    sigaddset(set, signal_number);
+}
+
 // No SA_RESTART: a call that waits comes back cut short.
 static void handle(int signal_number, void (*handler)(int)) {
   struct sigaction now = {};
   now.sa_handler = handler;
-  sigemptyset(&now.sa_mask);
-  for (int blocked : kInterrupts)
-    sigaddset(&now.sa_mask, blocked);
+  interrupts_only(&now.sa_mask);
   sigaddset(&now.sa_mask, kTickSignal);
   sigaction(signal_number, &now, nullptr);
+}
+
+static void back_to_default(int signal_number) {
+  struct sigaction by_default = {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal_number, &by_default, nullptr);
 }
 
 static void start_ticker() {
@@ -67,7 +80,7 @@ static void start_ticker() {
 
 void catch_interrupts() {
   start_ticker();
-  for (size_t i = 0; i < sizeof kInterrupts / sizeof kInterrupts[0]; i++) {
+  for (size_t i = 0; i < kInterruptCount; i++) {
     struct sigaction was;
     if (sigaction(kInterrupts[i], nullptr, &was) != 0 ||
         was.sa_handler == SIG_IGN)  // nohup, a background job
@@ -84,19 +97,12 @@ bool interrupted() { return caught != 0; }
 // process by itself as they are unblocked.
 bool stop_catching() {
   sigset_t interrupts, was;
-  sigemptyset(&interrupts);
-  for (int signal_number : kInterrupts)
-    sigaddset(&interrupts, signal_number);
+  interrupts_only(&interrupts);
   sigprocmask(SIG_BLOCK, &interrupts, &was);
   const bool came = caught != 0;
-  if (!came) {
-    struct sigaction by_default = {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    for (size_t i = 0; i < sizeof kInterrupts / sizeof kInterrupts[0]; i++)
-      if (catching[i])
-        sigaction(kInterrupts[i], &by_default, nullptr);
-  }
+  for (size_t i = 0; i < kInterruptCount && !came; i++)
+    if (catching[i])
+      back_to_default(kInterrupts[i]);
   sigprocmask(SIG_SETMASK, &was, nullptr);
   return came;
 }
@@ -116,10 +122,7 @@ bool grace_over() {
 // its number.
 void end_by_interrupt() {
   const int signal_number = caught;
-  struct sigaction by_default = {};
-  by_default.sa_handler = SIG_DFL;
-  sigemptyset(&by_default.sa_mask);
-  sigaction(signal_number, &by_default, nullptr);
+  back_to_default(signal_number);
   raise(signal_number);
   _exit(128 + signal_number);  // not reached
 }
