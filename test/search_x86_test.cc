@@ -20,14 +20,11 @@ using std::string;
 // apart.
 const char kMarkerBytes[] = {'@', '(', '#', ')'};
 
-using Search = const unsigned char *(*)(const unsigned char *,
-                                        const unsigned char *);
-
 // Every start and end within a buffer of bytes that make the vector loops
 // stop (marker pieces, terminators, near misses), compared with the plain
 // search. Start and end at every offset cover every alignment and every
 // tail length.
-void expect_same(Search fast, Search plain, const string &alphabet) {
+void expect_same(Search *fast, Search *plain, const string &alphabet) {
   std::mt19937 rng(7);
   std::vector<unsigned char> buf(200);
   for (int round = 0; round < 300; round++) {
@@ -59,7 +56,7 @@ TEST(SearchX86, EachFormMatchesPlain) {
   struct Row {
     const char *form;
     bool CpuFeatures::*needs;
-    Search fast, plain;
+    Search *fast, *plain;
     string alphabet;
   };
   const Row kRows[] = {
@@ -209,6 +206,22 @@ TEST(StartUpChoice, FollowsTheFeatures) {
     EXPECT_EQ(search_form(row.cpu), row.search) << row.what;
     EXPECT_EQ(dense_scan_form(row.cpu), row.dense) << row.what;
   }
+}
+
+// The form each search calls on the processor it runs on is the one the
+// start-up choice names: under Pentium III, which the emulator lets run
+// vector instructions all the same, only this shows the plain search in
+// use.
+TEST(StartUpChoice, EachSearchCallsTheChosenForm) {
+  const SearchForm form = search_form(cpu_features());
+  auto pick = [form](Search *plain, Search *sse2, Search *avx2) {
+    return form == kAvx2Search ? avx2 : form == kSse2Search ? sse2 : plain;
+  };
+  EXPECT_EQ(marker_search_in_use(),
+            pick(find_marker_plain, find_marker_sse2, find_marker_avx2));
+  EXPECT_EQ(
+      terminator_search_in_use(),
+      pick(find_terminator_plain, find_terminator_sse2, find_terminator_avx2));
 }
 
 }  // namespace

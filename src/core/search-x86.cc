@@ -9,32 +9,35 @@
 
 static const SearchForm kForm = search_form(cpu_features());
 
-using Search = const unsigned char *(const unsigned char *,
-                                     const unsigned char *);
-
-// The one dispatch: each search's forms, chosen by the processor.
-template <Search kPlain, Search kSse2, Search kAvx2>
-static const unsigned char *dispatch(const unsigned char *p,
-                                     const unsigned char *end) {
+// The one dispatch: each search's form for this processor.
+template <Search *kPlain, Search *kSse2, Search *kAvx2>
+static Search *chosen() {
   switch (kForm) {
   case kAvx2Search:
-    return kAvx2(p, end);
+    return kAvx2;
   case kSse2Search:
-    return kSse2(p, end);
+    return kSse2;
   case kPlainSearch:
     break;
   }
-  return kPlain(p, end);
+  return kPlain;
+}
+
+Search *marker_search_in_use() {
+  return chosen<find_marker_plain, find_marker_sse2, find_marker_avx2>();
+}
+
+Search *terminator_search_in_use() {
+  return chosen<find_terminator_plain, find_terminator_sse2,
+                find_terminator_avx2>();
 }
 
 const unsigned char *find_marker(const unsigned char *p,
                                  const unsigned char *end) {
-  return dispatch<find_marker_plain, find_marker_sse2, find_marker_avx2>(p,
-                                                                         end);
+  return marker_search_in_use()(p, end);
 }
 
 const unsigned char *find_terminator(const unsigned char *p,
                                      const unsigned char *end) {
-  return dispatch<find_terminator_plain, find_terminator_sse2,
-                  find_terminator_avx2>(p, end);
+  return terminator_search_in_use()(p, end);
 }

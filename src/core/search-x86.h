@@ -12,4 +12,12 @@ const unsigned char *find_marker_avx2(const unsigned char *p,
 const unsigned char *find_terminator_avx2(const unsigned char *p,
                                           const unsigned char *end);
 
+using Search = const unsigned char *(const unsigned char *,
+                                     const unsigned char *);
+
+// The form of each search that find_marker and find_terminator call on
+// this processor, as chosen at start-up.
+Search *marker_search_in_use();
+Search *terminator_search_in_use();
+
 #endif  // IDSCAN_SEARCH_X86_H_
