@@ -195,33 +195,38 @@ TEST(WholeLines, TextTooLongForTheBufferIsNotCopied) {
 }
 
 // A line that fits the buffer goes out in one write, whatever whole lines
-// came before it: lines of 65,474 to 65,535 bytes (a tab and a line end
+// came before it: lines of 65,474 to 65,536 bytes (a tab and a line end
 // among them) after 2 to 63 bytes of whole lines, through a file's road.
+// Its marker right after a line end, where a dense scan copies it, or
+// after a byte of junk, where the search finds it.
 TEST(WholeLines, LineThatFitsTheBufferIsNeverTorn) {
   const std::vector<size_t> kBefore = {2, 3, 17, 63};
   const std::vector<size_t> kLine = {kSinkSize - 62, kSinkSize - 9,
                                      kSinkSize - 2, kSinkSize - 1, kSinkSize};
-  for (size_t before : kBefore) {
-    for (size_t length : kLine) {
-      string input, first;
-      // Lines of a tab and one byte (3 bytes), or an empty one (2 bytes).
-      for (size_t left = before; left > 0;) {
-        const string text = left == 2 || left == 4 ? "" : "a";
-        input += "@(#)" + text + "\n";
-        first += "\t" + text + "\n";
-        left -= text.size() + 2;
+  for (const string junk : {"", "x"}) {
+    for (size_t before : kBefore) {
+      for (size_t length : kLine) {
+        string input, first;
+        // Lines of a tab and one byte (3 bytes), or an empty one (2 bytes).
+        for (size_t left = before; left > 0;) {
+          const string text = left == 2 || left == 4 ? "" : "a";
+          input += "@(#)" + text + "\n";
+          first += "\t" + text + "\n";
+          left -= text.size() + 2;
+        }
+        const string text(length - 2, 'x');
+        input += junk + "@(#)" + text + "\n";
+        string all;
+        for (const string &write : writes_of_file(input, SIZE_MAX)) {
+          EXPECT_EQ(write.back(), '\n')
+              << before << " bytes and '" << junk << "' before a line of "
+              << length << ": a write of " << write.size();
+          all += write;
+        }
+        EXPECT_TRUE(all == first + "\t" + text + "\n")
+            << before << " bytes and '" << junk << "' before a line of "
+            << length;
       }
-      const string text(length - 2, 'x');
-      input += "@(#)" + text + "\n";
-      string all;
-      for (const string &write : writes_of_file(input, SIZE_MAX)) {
-        EXPECT_EQ(write.back(), '\n')
-            << before << " bytes before a line of " << length << ": a write of "
-            << write.size();
-        all += write;
-      }
-      EXPECT_TRUE(all == first + "\t" + text + "\n")
-          << before << " bytes before a line of " << length;
     }
   }
 }
