@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
 #include <string>
 
+#include "guarded_block.h"
+#include "sink.h"
 #include "utf16-win32.h"
 #include "write.h"
 #include "write_bounds.h"
@@ -49,19 +52,11 @@ TEST(WriteWin32, PipeWithoutReaderMeansTheReaderHasGone) {
   }
 }
 
-// Short lines, more than the buffer holds with their CR LF line ends,
-// into a descriptor the runtime had in text mode: each write ends at a
-// line end, whether the output side hands over a buffer of whole lines
-// or far more at once.
-TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
-  std::string lines;
-  std::string want;
-  for (int i = 0; lines.size() < (1u << 20); i++) {
-    const std::string text = "\tline" + std::to_string(i);
-    lines += text + "\n";
-    want += text + "\r\n";
-  }
-  const size_t kHandedOver[] = {64 * 1024, lines.size()};
+// Writes `lines` to a descriptor the runtime had in text mode, handing
+// over at most a buffer of whole lines at a time, or all at once.
+void text_mode_writes(const std::string &lines, const std::string &want,
+                      bool with_full_line) {
+  const size_t kHandedOver[] = {kSinkSize, lines.size()};
   for (const size_t most : kHandedOver) {
     const int fd = open_bounded();
     ASSERT_GE(fd, 0);
@@ -79,10 +74,31 @@ TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
     std::string all;
     for (const std::string &write : close_bounded(fd)) {
       EXPECT_EQ(write.substr(write.size() - 2), "\r\n")
-          << "a write of " << write.size() << " handing over " << most;
+          << "a write of " << write.size() << " handing over " << most
+          << (with_full_line ? ", a line filling the buffer among them" : "");
       all += write;
     }
     EXPECT_EQ(all, want) << "handing over " << most;
+  }
+}
+
+// Short lines, more than the buffer holds with their CR LF line ends,
+// into a descriptor the runtime had in text mode: each write ends at a
+// line end, whether the output side hands over a buffer of whole lines
+// or far more at once; and so does a line that alone fills the output
+// side's buffer, which goes out whole, its CR LF with it.
+TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
+  for (const bool with_full_line : {false, true}) {
+    std::string lines;
+    std::string want;
+    for (int i = 0; lines.size() < (1u << 20); i++) {
+      const std::string text = with_full_line && i == 1000
+                                   ? "\t" + std::string(kSinkSize - 2, 'x')
+                                   : "\tline" + std::to_string(i);
+      lines += text + "\n";
+      want += text + "\r\n";
+    }
+    text_mode_writes(lines, want, with_full_line);
   }
 }
 
@@ -123,6 +139,62 @@ TEST(WriteWin32, ConsoleTextIsCutBetweenCharacters) {
   EXPECT_EQ(first, std::wstring(kConsoleBatch - 1, L'a'));
   size_t rest_taken;
   EXPECT_EQ(shown_for(text.substr(taken), &rest_taken), L"\u65e0\r\n");
+}
+
+// Ends the process, with a status of its own, at a read of a page that
+// cannot be read: wine may end a process that crashes with status 0.
+LONG WINAPI end_at_access_violation(EXCEPTION_POINTERS *exception) {
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+    return EXCEPTION_CONTINUE_SEARCH;
+  fprintf(stderr, "a read of a page that cannot be read\n");
+  fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Text that ends right before a page that cannot be read, formed batch by
+// batch as a console write forms it: no byte past its end is looked at,
+// whatever its length and however its last character ends.
+TEST(WriteWin32, ConsoleTextReadsNothingPastItsEnd) {
+  void *handler = AddVectoredExceptionHandler(1, end_at_access_violation);
+  struct Ending {
+    std::string text;
+    std::wstring shown;
+  };
+  const Ending kEndings[] = {
+      {"\n", L"\r\n"},
+      {"\xe6\x97\xa0", L"\u65e0"},
+      {"\xd0\xbd\n", L"\u043d\r\n"},
+      {"\xe6\x97", L""},  // cut off: shown as the converter shows it
+  };
+  const size_t kLengths[] = {0,
+                             1,
+                             kConsoleBatch - 2,
+                             kConsoleBatch - 1,
+                             kConsoleBatch,
+                             3 * kConsoleBatch + 1};
+  for (const size_t length : kLengths) {
+    for (const Ending &ending : kEndings) {
+      const std::string text = std::string(length, 'a') + ending.text;
+      const unsigned char *p = guarded_copy(
+          reinterpret_cast<const unsigned char *>(text.data()), text.size());
+      std::wstring all;
+      size_t left = text.size();
+      while (left > 0) {
+        static wchar_t shown[2 * kConsoleBatch];
+        size_t taken;
+        all.append(shown, console_text(p, left, shown, &taken));
+        ASSERT_GT(taken, 0u) << length << " bytes before the end";
+        p += taken;
+        left -= taken;
+      }
+      if (!ending.shown.empty()) {
+        EXPECT_EQ(all, std::wstring(length, L'a') + ending.shown)
+            << length << " bytes before the end";
+      }
+    }
+  }
+  RemoveVectoredExceptionHandler(handler);
 }
 
 }  // namespace
