@@ -22,14 +22,14 @@
 # road's cases); the platform's own cases (interrupts, pipes, FIFOs,
 # terminals, descriptors, readers that go away, parallel runs) run once
 # per platform: natively on Linux, under wine64 for Windows, and the 32-bit
-# Windows program's once under wine32. Each case's facts are on the line
-# above it in test/e2e.sh.
+# Windows program's once under wine32. The end-to-end cases are pytest's
+# (test/e2e), each case's facts marked on it.
 #
 # Each build is a CMake workflow preset (cmake --workflow --preset NAME).
 # One line tells as each stage starts and one as it ends, with its tests
 # passed and failed, its time and its log in build/logs; a failing stage
-# also shows its failing tests and the end of its log. The last line is
-# the total: "N passed, N failed".
+# also shows its failing tests, each failed end-to-end case with its reason,
+# and the end of its log. The last line is the total: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/logs
@@ -47,7 +47,8 @@ packages="cmake make g++ libgtest-dev googletest clang clang-format
   qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
-  autopkgtest openssh-server openssh-client"
+  autopkgtest openssh-server openssh-client python3-pytest
+  python3-pytest-xdist"
 workflows="ci asan fuzz linux-x86_64 linux-i686 linux-aarch64 linux-armhf
   linux-s390x linux-ppc64el linux-riscv64 mingw-i686 mingw-x86_64"
 stages=$(($(wc -w <<<"$workflows") + 2))  # and the wine set-up and the package
@@ -84,6 +85,7 @@ stage() {
   echo "$at: $passed passed, $failed failed ($(took $((SECONDS - start)))), log $log"
   if [ "$status" != 0 ]; then
     sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | sed 's/^/    /'
+    grep -E '^(FAILED|ERROR) ' "$log" | sed 's/^/    /'
     echo "    the end of $log:"
     tail -n 25 "$log" | sed 's/^/    /'
   fi

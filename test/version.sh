@@ -2,7 +2,8 @@
 # The version has one source, the build's; everything that states it must
 # agree, and the program run on itself lists exactly its own string.
 #   version.sh PROGRAM VERSION SOURCE_DIR
-# IDSCAN_LAUNCHER and IDSCAN_EOL=crlf as for e2e.sh.
+# IDSCAN_LAUNCHER runs the program through an emulator; IDSCAN_EOL=crlf
+# expects Windows line ends.
 set -u
 prog=$1 version=$2 src=$3
 failures=0

@@ -1,0 +1,126 @@
+"""The one deadline policy of the end-to-end cases, and the clock it runs on.
+
+A case's deadline is its own (the `deadline` marker, else DEFAULT seconds)
+times how much slower the run's launcher makes the program: five times
+through an emulator (qemu, wine), ten through valgrind, and times --slower
+for a build that runs slower of itself (the sanitizers').
+
+The clock counts only the time the machine gave the case: wall time less
+the time the case's processes (this one and everything it started) waited
+for a processor, read from /proc/PID/schedstat. A load that rises during a
+run makes the case's processes wait more, not its clock run faster; a hang,
+whether it waits or spins, still runs its clock out.
+
+  python3 deadlines.py [--launcher CMD] [--slower N]
+
+prints the last-resort time for a whole run, in seconds, for CMake.
+"""
+import os
+import shlex
+import sys
+import time
+
+DEFAULT = 10
+# A whole run's budget natively, of time given, before the launcher's
+# factor: about five times what the slowest run (the native one, every case
+# one after another) takes on a quiet machine.
+WHOLE_RUN = 900
+# The wall time a case may take, as a multiple of its deadline, before the
+# last resort ends it: only for a machine whose load starves every process.
+STARVED = 10
+
+
+def factor(launcher, slower=1):
+    words = shlex.split(launcher or "")
+    if not words:
+        emulator = 1
+    elif any("valgrind" in w for w in words):
+        emulator = 10
+    else:
+        emulator = 5
+    return emulator * slower
+
+
+def deadline(own, launcher, slower=1):
+    return (own or DEFAULT) * factor(launcher, slower)
+
+
+def _descendants(root):
+    """The processes under root, by their parent's id in /proc."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name, "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        parent = int(stat[stat.rindex(b")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def _waited(pid):
+    """How long, in seconds, process pid has waited for a processor."""
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[1]) / 1e9
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def descendants():
+    return _descendants(os.getpid())
+
+
+class GivenClock:
+    """Seconds of wall time since start, less the time this process and
+    its descendants waited for a processor meanwhile; sampled by tick()."""
+
+    def __init__(self):
+        self.start = self.last = time.monotonic()
+        self.given = 0.0
+        self.seen = {os.getpid(): _waited(os.getpid()) or 0.0}
+
+    def _waits(self):
+        now = {}
+        for pid in [os.getpid()] + descendants():
+            waited = _waited(pid)
+            if waited is not None:
+                now[pid] = waited
+        return now
+
+    def tick(self):
+        now, wall = self._waits(), time.monotonic()
+        # A process first seen now started within the case: all its waits count.
+        lost = sum(w - self.seen.get(pid, 0.0) for pid, w in now.items())
+        span = wall - self.last
+        self.given += span - min(span, max(0.0, lost))
+        self.seen.update(now)
+        self.last = wall
+        return self.given
+
+    def wall(self):
+        return time.monotonic() - self.start
+
+
+def main(argv):
+    launcher, slower = "", 1
+    while argv:
+        if argv[0] == "--launcher":
+            launcher, argv = argv[1], argv[2:]
+        elif argv[0] == "--slower":
+            slower, argv = int(argv[1]), argv[2:]
+        else:
+            sys.exit("deadlines.py [--launcher CMD] [--slower N]")
+    print(WHOLE_RUN * factor(launcher, slower))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,434 @@
+"""An interrupt (SIGINT, SIGTERM, SIGHUP) ends the run by that signal, with
+the whole lines found out, whatever the run waits on: a read, an open, a
+write into an output that takes no more. The grace time, two seconds,
+lets the last writes wait; a line whose start went out gets its line end.
+SIGALRM is left as the tool found it.
+
+The cases marked `shim` place a signal with the signal shim
+(test/signal_shim.cc) where no signal from outside can be aimed; natively,
+`interrupted` stands the grace time's clock still for a run whose output
+is read, so that a run that waited for the grace time hangs and fails by
+its deadline.
+"""
+import collections
+import fcntl
+import functools
+import os
+import re
+import signal
+import subprocess
+import time
+
+import pytest
+
+from harness import (ANY, F_SETPIPE_SZ, interrupt, interrupted, lines_of,
+                     many_lines, numbered_lines, outside_signal,
+                     random_moments, read_all, reports, shimmed, start_of,
+                     start_as_asked, write)
+
+SIGNALS = ["INT", "TERM", "HUP"]
+
+
+@functools.lru_cache(maxsize=None)
+def _numbered():
+    return numbered_lines()
+
+
+@pytest.fixture
+def lines():
+    """The file `lines`, `@(#)line N` for N up to 300000, far more reports
+    than a pipe or the output buffer holds; returns its report lines."""
+    text, want = _numbered()
+    write("lines", text)
+    return want
+
+
+def gathered(want):
+    """The whole report lines of the first 64 KiB, which fill the output
+    buffer."""
+    return want[:want.rindex(b"\n", 0, 65536) + 1]
+
+
+@pytest.mark.posix
+def test_lines_out_when_file_done(program):
+    # The scan of /dev/zero never ends; a's line must be out before the run
+    # is stopped, which it is by the signal.
+    write("a", b"@(#)a\n")
+    interrupted(program, "TERM", "file", "none", b"\ta\n", b"", "a", "/dev/zero",
+                under_way=b"\ta\n")
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.posix
+@pytest.mark.parametrize("signame", SIGNALS + ["INT-ignored"])
+def test_interrupt_keeps_lines_found(program, signame):
+    # The 2000 lines of many_lines, then a 64 GiB hole that is being read
+    # when the signal comes: the lines found are out, and nothing else. A
+    # SIGINT ignored from the start (nohup) goes on being ignored.
+    with open("big", "wb") as big:
+        big.write(many_lines())
+        big.truncate(64 << 30)
+    want = reports(many_lines())
+    result = interrupted(program, signame, "file", "none", lines_of(want), b"",
+                         "big")
+    assert result.out == want, "%s: %d of 2000 lines written" % (
+        signame, result.out.count(b"\n"))
+
+
+# Where the run waits: the output, the FIFO's feed, the output wanted
+# ("lines": the whole lines of `lines` at the start; "start": its start),
+# the arguments.
+WAITS = {
+    # Far more than it holds pending. A pipe takes each write of up to
+    # PIPE_BUF bytes whole; a socket may take part of one when the signal
+    # comes, and the rest of that line waits for a reader that never comes.
+    "on a pipe that takes no more": ("stalled-pipe", "none", "lines", ["lines"]),
+    "on a socket that takes no more": ("stalled-socket", "none", "start",
+                                       ["lines"]),
+    "on a FIFO that gave a line and a half": ("file", "whole-and-half",
+                                              b"\twhole\n", ["FEED"]),
+    "on the open of a FIFO without a writer": ("file", "no-writer", b"\ta\n",
+                                               ["a", "FEED", "a"]),
+}
+
+
+@pytest.mark.deadline(60)
+@pytest.mark.posix
+@pytest.mark.parametrize("wait", list(WAITS))
+@pytest.mark.parametrize("signame", SIGNALS)
+def test_interrupt_while_waiting(program, lines, signame, wait):
+    # Each run ends by the signal, with the whole lines found and no false
+    # diagnostic.
+    write("a", b"@(#)a\n")
+    output, feed, want, args = WAITS[wait]
+    want = {"lines": lines_of(lines), "start": start_of(lines)}.get(want, want)
+    interrupted(program, signame, output, feed, want, b"", *args)
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.parametrize("output", ["file", "pipe"])
+def test_interrupt_ends_a_long_text_at_a_line_end(program, output):
+    # A text that goes out in pieces, into a file and into a pipe (pieces of
+    # PIPE_BUF): the piece out when the interrupt comes gets its line end.
+    out = interrupted(program, "INT", output, "endless-text", ANY, b"",
+                      "FEED").out
+    assert re.fullmatch(rb"\tx+\r?\n", out) and len(out) > 65536, \
+        "%s: %d bytes, ending %r" % (output, len(out), out[-3:])
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.posix
+@pytest.mark.parametrize("text", ["whole lines", "a long text"])
+def test_interrupt_with_output_read_after_it(program, lines, text):
+    # A non-blocking pipe of a page that nobody reads until the signal, and
+    # then as it comes: the writes it refuses are tried again, so every whole
+    # line gathered goes out (those of the first 64 KiB of reports, which
+    # filled the output buffer); a line whose start went out gets its line
+    # end at once, and nothing more of its text (the start may be the tab
+    # alone, where the pipe took the tab and then no piece of the text).
+    if text == "whole lines":
+        out = interrupted(program, "TERM", "paused-pipe", "none",
+                          lines_of(lines), b"", "lines").out
+        assert out == gathered(lines), "lines: %d bytes of the %d gathered" % (
+            len(out), len(gathered(lines)))
+    else:
+        result = interrupted(program, "TERM", "paused-pipe", "endless-text",
+                             ANY, b"", "FEED")
+        out, held = result.out, result.held_at_signal
+        assert re.fullmatch(rb"\tx*\r?\n", out) and len(out) == held + 1, \
+            "a long text: %d bytes, %d of them out before the signal" % (
+                len(out), held)
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.posix
+@pytest.mark.cpu
+@pytest.mark.parametrize("wait", ["a read", "a write"])
+def test_interrupt_on_every_processor(program, lines, wait):
+    # The interrupt's handler arms the tool's timer, whose ticks cut short a
+    # read that waits and a write into a pipe nobody reads: the same on every
+    # processor and under its emulator.
+    if wait == "a read":
+        interrupted(program, "TERM", "file", "whole-and-half", b"\twhole\n", b"",
+                    "FEED")
+    else:
+        interrupted(program, "INT", "stalled-pipe", "none", lines_of(lines), b"",
+                    "lines")
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("signame, wait, start", [
+    (name, wait, {}) for name in SIGNALS for wait in ["a read", "an open"]
+] + [("TERM", "a read", {"blocked": ["ALL"]})], ids=[
+    "%s at %s" % (name, wait) for name in SIGNALS for wait in ["a read", "an open"]
+] + ["TERM at a read, every other signal blocked"])
+def test_interrupt_just_before_a_wait(program, signame, wait, start):
+    # The signal lands after the run's last look for an interrupt and before
+    # the call that waits: a read of a pipe that has given a line and a
+    # half, the open of a FIFO with no writer. The run ends by the signal at
+    # once, with the whole lines found; the shim keeps the grace timer from
+    # firing, so a run that waited for it would hang. With every other
+    # signal blocked at start, the tool's own timer still cuts the read
+    # short.
+    number = getattr(signal, "SIG" + signame)
+    if wait == "a read":
+        result = shimmed(program, "wait:1:%d" % number, "never",
+                         b"@(#)whole\n@(#)half", "/dev/stdin", **start)
+        want = b"\twhole\n"
+    else:
+        write("a", b"@(#)a\n")
+        os.mkfifo("lonely")
+        result = shimmed(program, "open:2:%d" % number, "never", b"",
+                         "a", "lonely", "a", **start)
+        want = b"\ta\n"
+    assert (result.status, result.out) == (-number, want)
+
+
+@pytest.mark.deadline(120)
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("kind", ["fifo", "tty"])
+def test_interrupt_at_random_moments(program, kind):
+    # 500 runs reading a FIFO that waits, or a terminal, each sent an
+    # interrupt at a random moment: each ends by its signal, none through
+    # the grace time, which the shim keeps from firing.
+    wrong = random_moments(program, 500, kind,
+                           env=program.shimmed_env(grace="never"))
+    assert not wrong, "%s: %s" % (
+        kind, collections.Counter(wrong).most_common(5))
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("plan", ["open:3:15", "write:2:15"], ids=[
+    "at the open of the second missing path",
+    "at the write of the first diagnostic"])
+def test_interrupt_after_the_reader_has_gone(program, plan):
+    # Once the reader of the reports has gone, later paths are only tried;
+    # an interrupt there ends the run too, before the next path is tried
+    # (the shim ends a run that opens one more with status 97): the signal
+    # at the open of the second missing path, or at the write of the first
+    # one's diagnostic (the first write is the reports' line, refused).
+    write("a", b"@(#)a\n")
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        result = program.run("a", *["missing%d" % i for i in range(1, 51)],
+                             stdout=w, env=program.shimmed_env(raise_at=plan))
+    finally:
+        os.close(w)
+    assert (result.status, result.err) == (-signal.SIGTERM,
+                                           b"could not open missing1\n")
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+def test_interrupt_as_the_last_file_closes(program):
+    # The signal comes as the last file is closed, after the road's last
+    # look for an interrupt: the run still ends by it, its lines out.
+    write("a", b"@(#)a\n")
+    result = shimmed(program, "close:1:15", "never", b"", "a")
+    assert (result.status, result.out) == (-signal.SIGTERM, b"\ta\n")
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+def test_grace_time_lasts_two_seconds(program, lines):
+    # An output that takes nothing after the signal keeps the run in its
+    # grace time for two seconds: the shim's SIGKILL, 1.5 s after the grace
+    # timer is armed by the system's own clock, ends it first.
+    result = interrupt(program, "TERM", "stalled-pipe", "none", "lines",
+                       env=program.shimmed_env(grace="kill:1500"))
+    assert result.status == -signal.SIGKILL, \
+        "status %s, not -9: the grace time ended before 1.5 s" % result.status
+
+
+@pytest.mark.deadline(30)
+@pytest.mark.posix
+@pytest.mark.parametrize("signals", ["INT+TERM", "TERM+HUP", "HUP+INT"])
+def test_second_interrupt_changes_nothing(program, lines, signals):
+    # A second signal in the grace time neither restarts it nor replaces the
+    # first: the run ends by the first, once the grace time is over.
+    interrupted(program, signals, "stalled-pipe", "none", lines_of(lines), b"",
+                "lines")
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("grace", ["now", "after-line-end"])
+def test_grace_time_ends_a_started_line(program, grace):
+    # The grace time is over at once after the signal, which comes when a
+    # long text is out in part and the input has nothing more yet: the
+    # output still ends at a line end. Or it is over just as that line end
+    # has gone out: the line end is the only one.
+    result = shimmed(program, "wait:1:15", grace, b"@(#)" + b"x" * 200000,
+                     "/dev/stdin")
+    out = result.out
+    assert result.status == -signal.SIGTERM, "%s: status %s" % (
+        grace, result.status)
+    assert re.fullmatch(rb"\tx{65535,}\n", out), "%s: %d bytes, ending %r" % (
+        grace, len(out), out[-3:])
+
+
+# How SIGALRM comes, and how the run started with it, if not as found.
+ALARMS = [
+    ("sent as a FIFO's read waits", None),
+    ("sent as a FIFO's read waits", "ignored"),
+    ("sent as a FIFO's read waits", "blocked"),
+    ("sent as a FIFO's open waits", "ignored"),
+    ("sent as a FIFO's open waits", "blocked"),
+    ("sent as a diagnostic's write waits", "ignored"),
+    ("sent as a diagnostic's write waits", "blocked"),
+    ("left running by the parent", None),
+    ("sent in the grace time", None),
+    ("due after the grace time", None),
+    ("due within the grace time", None),
+    ("due within the grace time", "ignored"),
+    ("due within the grace time", "blocked"),
+]
+
+
+@pytest.mark.deadline(60)
+@pytest.mark.posix
+@pytest.mark.parametrize("how, at_start", ALARMS, ids=[
+    "ALRM %s%s" % (how, ", %s at start" % at_start if at_start else "")
+    for how, at_start in ALARMS])
+def test_alarm_from_outside(program, lines, how, at_start):
+    # SIGALRM is left as the tool found it. Sent, or from an alarm left
+    # running by the parent before exec, it ends the run as it ends any
+    # program, in the grace time too; ignored or blocked at start, it
+    # changes nothing, whatever the run waits on, and the run goes on to its
+    # interrupt or its end.
+    start = {at_start: ["ALRM"]} if at_start else {}
+    if how == "sent as a FIFO's read waits":
+        interrupted(program, "ALRM-" + at_start if at_start else "ALRM", "file",
+                    "whole-and-half", b"\twhole\n", b"", "FEED")
+    elif how == "sent as a FIFO's open waits":
+        result = outside_signal(program, "ALRM", at_start, "fifo", "FEED")
+        assert tuple(result) == (program.text(b"\tx\n"), b"", 0)
+    elif how == "sent as a diagnostic's write waits":
+        result = outside_signal(program, "ALRM", at_start, "stderr", "missing")
+        assert tuple(result) == (b"", program.text(b"could not open missing\n"), 0)
+    elif how == "left running by the parent":
+        write("a", b"@(#)a\n")
+        os.mkfifo("lonely")
+        result = program.run("a", "lonely", preexec_fn=start_as_asked(alarm=0.2))
+        assert result.status == -signal.SIGALRM, \
+            "an alarm left running: status %s, not -14" % result.status
+    elif how == "sent in the grace time":
+        interrupted(program, "TERM+ALRM", "stalled-pipe", "none",
+                    lines_of(lines), b"", "lines", ends_by="ALRM")
+    elif how == "due after the grace time":
+        interrupted(program, "TERM", "stalled-pipe", "none", lines_of(lines),
+                    b"", "lines", alarm=60)
+    else:
+        # Ignored or blocked, the alarm changes nothing: the grace time
+        # still ends the run.
+        interrupted(program, "TERM", "stalled-pipe", "none", lines_of(lines),
+                    b"", "lines", alarm=1,
+                    ends_by=None if at_start else "ALRM", **start)
+
+
+@pytest.mark.deadline(60)
+@pytest.mark.posix
+@pytest.mark.parametrize("diagnostic", ["a long one", "a short one"])
+def test_interrupt_ends_a_diagnostic_at_a_line_end(program, diagnostic):
+    # With 2>&1 into a pipe read only after the signal: a diagnostic cut
+    # off in the middle gets its line end, as a report line does; one whose
+    # write waits when the signal comes goes out whole, as the whole lines
+    # found do.
+    if diagnostic == "a long one":
+        path = "p" * 100000
+        out = interrupted(program, "TERM", "paused-pipe", "none", ANY, b"", path,
+                          err_to_out=True).out
+        line = b"could not open " + path.encode()
+        assert out.endswith(b"\n") and line.startswith(out[:-1]) \
+            and len(out) > 16, "a long diagnostic: %d bytes, ending %r" % (
+                len(out), out[-3:])
+    else:
+        # 64 report lines of 64 bytes fill the pipe's 4096 bytes.
+        page = b"".join(b"@(#)%s\n" % (str(i).encode() * 62)[:62]
+                        for i in range(64))
+        write("page", page)
+        want = reports(page) + b"could not open missing\n"
+        out = interrupted(program, "TERM", "paused-pipe", "none", ANY, b"",
+                          "page", "missing", err_to_out=True).out
+        assert out == want, "a short diagnostic: ending %r" % out[-60:]
+
+
+def ready_as_the_signal_came(program):
+    """A run sent SIGTERM by the shim as its wait in poll on a full
+    non-blocking pipe of a page ends, the pipe then ready: its status and
+    how many bytes went out after the signal."""
+    write("varied", b"@(#)" + bytes(97 + i % 26 for i in range(200000)))
+    r, w = os.pipe()
+    fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+    os.write(w, b"-" * 4096)
+    os.set_blocking(w, False)
+    with open("err", "wb") as err:
+        proc = subprocess.Popen(
+            program.argv("varied"), stdin=subprocess.DEVNULL, stdout=w,
+            stderr=err,
+            env=program.env(**program.shimmed_env(raise_at="polled:1:15")))
+    os.close(w)
+    while proc.poll() is None and \
+            "poll" not in open("/proc/%d/wchan" % proc.pid).read():
+        time.sleep(0.01)
+    os.read(r, 4096)
+    status = proc.wait()
+    rest = read_all(r)
+    os.close(r)
+    return status, len(rest)
+
+
+@pytest.mark.deadline(60)
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("row", [
+    "a second interrupt as the first one's handler starts",
+    "a second interrupt as the handler arms the timer",
+    "the interrupt inside an ignored ALRM's handler, as a write waits in poll",
+    "the kernel's ALRM inside the interrupt's handler",
+    "a full non-blocking output waited for in poll",
+    "the signal as a wait in poll ends, the output ready",
+    "the signal as the process exits",
+])
+def test_interrupt_handlers_only_take_note(program, lines, row):
+    # Signals placed where a handler that did more than take note went
+    # wrong. Each run ends by its interrupt, its lines out.
+    if row == "a second interrupt as the first one's handler starts":
+        # ... or inside it as it arms the timer (the next row): the grace
+        # time still starts, and the run ends by the first.
+        interrupted(program, "TERM", "stalled-pipe", "none", lines_of(lines),
+                    b"", "lines", raise_at="handler:1:1")
+    elif row == "a second interrupt as the handler arms the timer":
+        interrupted(program, "TERM", "stalled-nb-pipe", "none", lines_of(lines),
+                    b"", "lines", raise_at="arm:1:1")
+    elif row.startswith("the interrupt inside an ignored ALRM's handler"):
+        interrupted(program, "ALRM-ignored", "stalled-nb-pipe", "none",
+                    lines_of(lines), b"", "lines", raise_at="handler:1:15",
+                    ignored=["ALRM"])
+    elif row == "the kernel's ALRM inside the interrupt's handler":
+        # The parent's alarm, ignored at start: the lines gathered still go
+        # out.
+        out = interrupted(program, "TERM", "paused-pipe", "none",
+                          lines_of(lines), b"", "lines", raise_at="arm:1:alarm",
+                          ignored=["ALRM"]).out
+        assert out == gathered(lines), "a kernel alarm: %d bytes of the %d " \
+            "gathered" % (len(out), len(gathered(lines)))
+    elif row == "a full non-blocking output waited for in poll":
+        # The shim ends a run that writes again at once with status 96.
+        interrupted(program, "TERM", "stalled-nb-pipe", "none", lines_of(lines),
+                    b"", "lines")
+    elif row == "the signal as a wait in poll ends, the output ready":
+        # Not a byte goes out after it, where no line had started.
+        assert ready_as_the_signal_came(program) == (-signal.SIGTERM, 0), \
+            "ready as the signal came: status and bytes after it"
+    else:
+        # After the last look: it ends the process by itself.
+        write("a", b"@(#)a\n")
+        result = shimmed(program, "exit:1:15", "never", b"", "a")
+        assert (result.status, result.out) == (-signal.SIGTERM, b"\ta\n"), \
+            "at the exit: status %s, not -15 (SIGTERM)" % result.status

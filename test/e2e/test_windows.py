@@ -1,0 +1,186 @@
+"""Windows notions: a file another program holds open, names beyond any
+code page and past the plain path limit, the console, and Ctrl-C.
+
+The console here is wine's: it draws what a program writes with cursor and
+spacing sequences of its own, which console_text takes out.
+"""
+import fcntl
+import os
+import random
+import re
+import subprocess
+
+import pytest
+
+import harness
+from harness import write
+
+pytestmark = pytest.mark.windows
+
+
+@pytest.fixture
+def holder(program):
+    """The helper that holds a file open, or serves a named pipe."""
+    if not program.holder:
+        pytest.skip("needs the helper that holds files open (--holder)")
+    return program.holder
+
+
+def holding(program, holder, mode, text, *args):
+    """Runs the program from the holder, which has opened `log` for writing
+    with its sharing `mode`, appended text, and holds it open meanwhile."""
+    proc = subprocess.run(
+        program.launcher + [holder, mode, "log", text, program.path]
+        + list(args), stdin=subprocess.DEVNULL, capture_output=True,
+        env=program.env())
+    return harness.Result(proc.stdout, proc.stderr, proc.returncode)
+
+
+# Shared for reading and writing; and with delete access, shared for
+# deletion too, as log writers that let their file be rotated do.
+@pytest.mark.parametrize("mode", ["share", "sharedelete"],
+                         ids=["shared for reading and writing",
+                              "shared for deletion too"])
+def test_windows_file_held_open_with_sharing(program, holder, mode):
+    write("log", b"@(#)first\n")
+    result = holding(program, holder, mode, "@(#)appended\n", "log")
+    assert tuple(result) == (program.text(b"\tfirst\n\tappended\n"), b"", 0)
+
+
+def test_windows_file_held_open_without_sharing(program, holder):
+    write("log", b"@(#)first\n")
+    result = holding(program, holder, "noshare", "x", "log")
+    assert tuple(result) == (b"", program.text(b"could not open log\n"), 0)
+
+
+def test_windows_unicode_file_name(program):
+    write("данные-数据.bin", b"@(#)unicode\n")
+    result = program.run("данные-数据.bin", "нет-无.bin")
+    assert tuple(result) == (program.text(b"\tunicode\n"),
+                             program.text("could not open нет-无.bin\n"), 0)
+
+
+def test_windows_path_past_the_plain_limit(program):
+    part = "p" * 100
+    deep = "/".join([part] * 3)
+    os.makedirs(deep)
+    write(deep + "/f", b"@(#)deep\n")
+    result = program.run(deep + "/f", deep + "/missing")
+    assert tuple(result) == (program.text(b"\tdeep\n"),
+                             program.text("could not open %s/missing\n" % deep),
+                             0)
+
+
+def console_text(shown):
+    """What a console showed, as text: wine's console draws spaces as cursor
+    moves (ESC [ N C) and brackets its drawing with other sequences."""
+    spaced = re.sub(rb"\x1b\[([0-9]*)C",
+                    lambda m: b" " * int(m.group(1) or 1), shown)
+    return re.sub(rb"\x1b\[[?0-9;]*[A-Za-z]", b"", spaced)
+
+
+# A console draws with its own cursor and spacing sequences, so these two
+# look for the text in what it showed rather than compare every byte.
+def test_windows_console_sees_controls_escaped(program):
+    write("f", b"@(#)\x1b]0;title\x07v1\n")
+    result = harness.on_terminal(program, "stdout", "f", "missing")
+    assert b"^[]0;title^Gv1" in result.out
+    assert b"\x1b]0;title" not in result.out
+    assert result.status == 0
+
+
+def test_windows_console_diagnostic_in_unicode(program):
+    write("f", b"@(#)f\n")
+    result = harness.on_terminal(program, "stderr", "f", "нет\x1b[2J无")
+    # The console may draw the space as a cursor move.
+    assert "нет^[[2J无".encode() in result.err
+    assert result.status == 0
+
+
+def test_windows_console_diagnostics_each_on_a_line(program):
+    result = harness.on_terminal(program, "stderr", "first", "second")
+    assert (console_text(result.err), result.status) == (
+        b"could not open first\r\ncould not open second\r\n", 0)
+
+
+def test_windows_console_report_lines(program):
+    # The console takes a tab to its next stop, eight columns on.
+    write("f", b"@(#)a\n@(#)b\n")
+    result = harness.on_terminal(program, "stdout", "f")
+    assert (console_text(result.out), result.err, result.status) == (
+        b"        a\r\n        b\r\n", b"", 0)
+
+
+def test_windows_interrupt_cuts_a_waiting_read_short(program, holder):
+    # Ctrl-C while the program reads a pipe that gives nothing more: the
+    # read is cut short and the run ends at once, with the whole line
+    # found, not when the grace time (two seconds) is over.
+    pipe = r"\\.\pipe\idscan-%d-%d" % (os.getpid(), random.randrange(1 << 30))
+    server = subprocess.Popen(
+        program.launcher + [holder, "pipe", pipe, "@(#)whole\n@(#)half"],
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=program.env())
+    try:
+        listening = harness.read_until(server.stdout.fileno(), b"listening\r\n")
+        assert listening == b"listening\r\n", "the pipe was not made"
+        result = harness.interrupt(program, "INT", "file", "none", pipe,
+                                   under_way=b"\twhole\n")
+    finally:
+        server.kill()
+        server.wait()
+        server.stdout.close()
+    # Wine turns SIGINT into Ctrl-C, which ends a console program with
+    # STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX parent sees 0x3A.
+    assert tuple(result) == (program.text(b"\twhole\n"), b"", 58)
+    assert result.ended_after < 1.5, \
+        "ended %.2f s after Ctrl-C, by the grace time" % result.ended_after
+
+
+# The build's output buffer (IDSCAN_SINK_SIZE): report lines gather there,
+# and their line ends become CR LF in a buffer of twice that.
+SINK = 64 << 10
+
+
+def marked(text_size):
+    """A marker and the text of a report line of text_size + 2 bytes."""
+    return b"@(#)" + b"x" * text_size + b"\n"
+
+
+# A line that fills the buffer, with its tab and its line end, goes out
+# with a byte more than the buffer holds.
+@pytest.mark.parametrize("data", [
+    marked(SINK - 3),
+    marked(SINK - 2),
+    marked(SINK - 1),
+    harness.many_lines() + marked(SINK - 2) + harness.many_lines(),
+    marked(5 * SINK) + b"@(#)after\n",
+], ids=["a line a byte short of the buffer", "a line that fills the buffer",
+        "a line a byte past the buffer", "a full line among short ones",
+        "a line of several buffers"])
+def test_windows_long_line_into_a_text_mode_file(program, data):
+    write("f", data)
+    with open("out", "w+b") as out:
+        result = program.run("f", stdout=out)
+        out.seek(0)
+        assert (out.read(), result.err, result.status) == (
+            harness.reports(data, program.eol), b"", 0)
+
+
+def test_windows_grace_end_ends_the_open_line(program):
+    # Ctrl-C while a long text is under way from a FIFO that then gives
+    # nothing more: wine cannot cut a read of a FIFO short, so the run ends
+    # by the grace time, and the interrupt's thread writes the open line's
+    # end into the file on disk that standard output is.
+    os.mkfifo("feed")
+    feed = os.open("feed", os.O_RDWR)  # a writer that stays
+    try:
+        fcntl.fcntl(feed, harness.F_SETPIPE_SZ, 1 << 20)
+        os.write(feed, b"@(#)" + b"x" * (600 << 10))
+        result = harness.interrupt(program, "INT", "file", "none", "feed",
+                                   under_way=b"\t" + b"x" * (400 << 10))
+    finally:
+        os.close(feed)
+    assert result.ended_after >= 0.9 * harness.GRACE, \
+        "ended %.2f s after Ctrl-C: the read was cut short, and the grace " \
+        "time's end was not reached" % result.ended_after
+    assert (result.out[-2:], result.err, result.status) == (b"\r\n", b"", 58)
+    assert result.out == b"\t" + b"x" * (len(result.out) - 3) + b"\r\n"
