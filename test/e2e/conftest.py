@@ -213,7 +213,7 @@ def watch(item, done):
     case_thread = threading.get_ident()
 
     def run():
-        while not done.wait(0.1):
+        while not done.wait(deadlines.TICK):
             given = clock.tick()
             if given > deadline or clock.wall() > deadlines.STARVED * deadline:
                 item.past_deadline = running["why"] = \

@@ -25,6 +25,9 @@ DEFAULT = 10
 # factor: about five times what the slowest run (the native one, every case
 # one after another) takes on a quiet machine.
 WHOLE_RUN = 900
+# How often the clock looks at the case's processes, in seconds: often
+# enough to see most of the short runs a case makes.
+TICK = 0.02
 # The wall time a case may take, as a multiple of its deadline, before the
 # last resort ends it: only for a machine whose load starves every process.
 STARVED = 10
@@ -45,19 +48,32 @@ def deadline(own, launcher, slower=1):
     return (own or DEFAULT) * factor(launcher, slower)
 
 
+# Each process's parent, by its id, read once: again only where the parent
+# has gone, so that the process may have a new one.
+_parents = {}
+
+
+def _parent(pid):
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    return int(stat[stat.rindex(b")") + 2:].split()[1])
+
+
 def _descendants(root):
     """The processes under root, by their parent's id in /proc."""
+    alive = {int(name) for name in os.listdir("/proc") if name.isdigit()}
+    for pid in list(_parents):
+        if pid not in alive:
+            del _parents[pid]
     children = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name, "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        parent = int(stat[stat.rindex(b")") + 2:].split()[1])
-        children.setdefault(parent, []).append(int(name))
+    for pid in alive:
+        parent = _parents.get(pid)
+        if parent is None or parent not in alive:
+            parent = _parents[pid] = _parent(pid)
+        children.setdefault(parent, []).append(pid)
     found, todo = [], [root]
     while todo:
         for child in children.get(todo.pop(), []):
