@@ -107,6 +107,18 @@ TEST(Sink, FullSinkTakesNothing) {
   EXPECT_EQ(sink.used, kSinkSize - 1);
 }
 
+// A text is handed over as a span only where its line, a tab, the text and
+// a line end, could never fit the buffer: one that fills it exactly is
+// copied. An escaping sink copies every text.
+TEST(Sink, SpanOnlyForALineLongerThanTheBuffer) {
+  static Sink sink;
+  sink_start(&sink, false);
+  EXPECT_FALSE(sink_takes_span(&sink, kSinkSize - 2));
+  EXPECT_TRUE(sink_takes_span(&sink, kSinkSize - 1));
+  sink_start(&sink, true);
+  EXPECT_FALSE(sink_takes_span(&sink, 2 * kSinkSize));
+}
+
 TEST(VisibleControl, OnlyControlsHaveAForm) {
   char form[4];
   EXPECT_EQ(visible_control('\t', form), 0u);
