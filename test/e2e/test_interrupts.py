@@ -15,16 +15,17 @@ import fcntl
 import functools
 import os
 import re
+import resource
 import signal
 import subprocess
 import time
 
 import pytest
 
-from harness import (ANY, F_SETPIPE_SZ, interrupt, interrupted, lines_of,
-                     many_lines, numbered_lines, outside_signal,
+from harness import (ANY, F_SETPIPE_SZ, feed_fifo, interrupt, interrupted,
+                     lines_of, many_lines, numbered_lines, outside_signal,
                      random_moments, read_all, reports, shimmed, start_of,
-                     start_as_asked, write)
+                     start_as_asked, waits, write)
 
 SIGNALS = ["INT", "TERM", "HUP"]
 
@@ -103,6 +104,37 @@ def test_interrupt_while_waiting(program, lines, signame, wait):
     output, feed, want, args = WAITS[wait]
     want = {"lines": lines_of(lines), "start": start_of(lines)}.get(want, want)
     interrupted(program, signame, output, feed, want, b"", *args)
+
+
+@pytest.mark.posix
+@pytest.mark.native
+def test_interrupt_cuts_a_read_short_with_no_timer(program):
+    # No signal may be queued (RLIMIT_SIGPENDING 0), so the system gives
+    # the run no timer, and no tick cuts its FIFO's read short: the
+    # interrupt itself must, and the run end by it, its whole line out.
+    feeder = feed_fifo("whole-and-half")
+
+    def start():
+        start_as_asked()()
+        resource.setrlimit(resource.RLIMIT_SIGPENDING, (0, 0))
+    try:
+        with open("out", "w+b") as out:
+            proc = subprocess.Popen(program.argv("feed"),
+                                    stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.DEVNULL,
+                                    env=program.env(), preexec_fn=start)
+            while os.path.getsize("out") == 0 and proc.poll() is None:
+                time.sleep(0.01)
+            while not waits(proc.pid) and proc.poll() is None:
+                time.sleep(0.005)
+            proc.send_signal(signal.SIGTERM)
+            status = proc.wait()
+            out.seek(0)
+            got = out.read()
+    finally:
+        os.kill(feeder, signal.SIGKILL)
+        os.waitpid(feeder, 0)
+    assert (status, got) == (-signal.SIGTERM, b"\twhole\n")
 
 
 @pytest.mark.deadline(30)
