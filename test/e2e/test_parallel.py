@@ -51,9 +51,9 @@ def test_parallel_runs_into_a_file_keep_lines_whole(program):
     # a line end, and the system writes through a shared offset one at a
     # time.
     want = parallel_files(100, 60000)
-    with open("out", "w+b") as out:
+    with open("out", "wb") as out:  # write-only, as a shell's >out opens it
         err = runs_eight_at_a_time(program, ["p%02d" % f for f in range(48)], out)
-        out.seek(0)
+    with open("out", "rb") as out:
         assert (torn_lines(out.read(), want), err) == (0, b"")
 
 
