@@ -1,7 +1,5 @@
 """Terminals: an output that is one shows control bytes escaped; one read
 as a path ends its input at Ctrl-D or at a hangup."""
-import os
-import subprocess
 
 import pytest
 
