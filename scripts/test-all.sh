@@ -116,12 +116,20 @@ install_packages() {
   fi
 }
 
-# One wine server for all the Windows runs: each start then takes
-# milliseconds, not seconds. The first use of the 32-bit wine downloads and
-# sets it up.
+# One wine server for all the Windows runs, with its helper programs
+# started here, apart from any test's output: each start then takes
+# milliseconds, not seconds. On a new machine wineboot first makes the
+# prefix, with a server of its own that ends a few seconds after it; a
+# server that stays must start only once that one has ended. The first use
+# of the 32-bit wine downloads and sets it up.
 start_wine() {
-  /usr/lib/wine/wine64 wineboot --init && # a new machine has no prefix yet
-    { /usr/lib/wine/wineserver64 -p || true; } &&
+  if [ ! -d "${WINEPREFIX:-$HOME/.wine}" ]; then
+    /usr/lib/wine/wine64 wineboot --init && /usr/lib/wine/wineserver64 -w ||
+      return
+  fi
+  # (a server that already runs stays as it is)
+  { /usr/lib/wine/wineserver64 -p || true; } &&
+    /usr/lib/wine/wine64 wineboot &&
     bash test/wine32.sh --start
 }
 
