@@ -135,11 +135,12 @@ start_wine() {
 
 # Reproducible builds: the native program, and the release
 # (scripts/release.sh: the static Linux programs, the Windows zips, the
-# Debian package and their sums) made twice; then the Debian package:
-# built and held to lintian always; as root, installed and held to its own
-# test (debian/tests), then removed.
+# Debian package and their sums) made twice, its packages without their
+# unit tests (the same .deb); then the Debian package: built with its
+# unit tests and held to lintian always; as root, installed and held to
+# its own test (debian/tests), then removed.
 package() {
-  bash test/reproducible.sh "$PWD" release dist || return
+  DEB_BUILD_OPTIONS=nocheck bash test/reproducible.sh "$PWD" release dist || return
   bash scripts/build-deb.sh || return
   if [ "$(id -u)" = 0 ]; then
     autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
