@@ -26,10 +26,13 @@
 # (test/e2e), each case's facts marked on it.
 #
 # Each build is a CMake workflow preset (cmake --workflow --preset NAME).
-# One line tells as each stage starts and one as it ends, with its tests
-# passed and failed, its time and its log in build/logs; a failing stage
-# also shows its failing tests, each failed end-to-end case with its reason,
-# and the end of its log. The last line is the total: "N passed, N failed".
+# Two stages run at a time (IDSCAN_STAGES_AT_ONCE), so that one's waits
+# (for the grace time, a slow reader, wine, the fuzzer's single process)
+# leave the processors to the other. One line tells as each stage starts
+# and one as it ends, with its tests passed and failed, its time and its
+# log in build/logs; a failing stage also shows its failing tests, each
+# failed end-to-end case with its reason, and the end of its log. The last
+# line is the total: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 logs=build/logs
@@ -49,27 +52,49 @@ packages="cmake make g++ libgtest-dev googletest clang clang-format
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
   autopkgtest openssh-server openssh-client python3-pytest
   python3-pytest-xdist"
-workflows="ci asan fuzz linux-x86_64 linux-i686 linux-aarch64 linux-armhf
-  linux-s390x linux-ppc64el linux-riscv64 mingw-i686 mingw-x86_64"
-stages=$(($(wc -w <<<"$workflows") + 2))  # and the wine set-up and the package
-done_stages=0
-total_passed=0
-total_failed=0
+# The stages, each line's one after the other, the lines in the order they
+# start: the longest first, so that the last to end are short. The Windows
+# stages share the wine servers that the wine set-up starts.
+lines=(
+  ci
+  "wine-setup mingw-i686 mingw-x86_64"
+  package
+  asan
+  fuzz
+  linux-s390x
+  linux-i686
+  linux-aarch64
+  linux-armhf
+  linux-ppc64el
+  linux-riscv64
+  linux-x86_64
+)
+at_once=${IDSCAN_STAGES_AT_ONCE:-2}
+stages=$(wc -w <<<"${lines[*]}")
+results=$logs/results  # a line "PASSED FAILED" for each stage that ended
 
 took() {
   local s=$1
   if [ "$s" -ge 60 ]; then echo "$((s / 60)) min $((s % 60)) s"; else echo "$s s"; fi
 }
 
-# Runs a stage, NAME COMMAND..., with its output in its log, and tells how
-# it went: the tests ctest counted, or the stage as one check.
+# Runs a stage, NAME, with its output in its log, and tells how it went:
+# the tests ctest counted, or the stage as one check. Its lines go out
+# whole, each report in one write, between those of a stage running
+# beside it.
 stage() {
-  local name=$1
-  shift
-  done_stages=$((done_stages + 1))
-  local log=$logs/$name.log at="[$done_stages/$stages] $name" start=$SECONDS
+  local name=$1 number=0 each
+  for each in ${lines[*]}; do
+    number=$((number + 1))
+    [ "$each" = "$name" ] && break
+  done
+  local log=$logs/$name.log at="[$number/$stages] $name" start=$SECONDS
   echo "$at: started, log $log"
-  "$@" >"$log" 2>&1
+  case $name in
+  wine-setup) start_wine ;;
+  package) package ;;
+  *) cmake --workflow --preset "$name" ;;
+  esac >"$log" 2>&1
   local status=$? passed=0 failed=0 f t
   while read -r f t; do
     passed=$((passed + t - f))
@@ -80,16 +105,19 @@ stage() {
   elif [ "$status" = 0 ] && [ $((passed + failed)) = 0 ]; then
     passed=1
   fi
-  total_passed=$((total_passed + passed))
-  total_failed=$((total_failed + failed))
-  echo "$at: $passed passed, $failed failed ($(took $((SECONDS - start)))), log $log"
-  if [ "$status" != 0 ]; then
-    sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | sed 's/^/    /'
-    grep -E '^(FAILED|ERROR) ' "$log" | sed 's/^/    /'
-    echo "    the end of $log:"
-    tail -n 25 "$log" | sed 's/^/    /'
+  echo "$passed $failed" >>"$results"
+  local report
+  report="$at: $passed passed, $failed failed ($(took $((SECONDS - start)))), log $log"
+  if [ "$status" != 0 ]; then  # what failed, indented under that line
+    report+=$'\n'$(
+      sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log"
+      grep -E '^(FAILED|ERROR) ' "$log"
+      echo "the end of $log:"
+      tail -n 25 "$log"
+    )
+    report=${report//$'\n'/$'\n'    }
   fi
-  return 0
+  printf '%s\n' "$report"
 }
 
 # As root, installs the packages that are missing, telling how many and
@@ -150,14 +178,24 @@ package() {
 }
 
 install_packages
-for workflow in $workflows; do
-  if [ "$workflow" = mingw-i686 ]; then
-    stage wine-setup start_wine
-    trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/wine32.sh --stop' EXIT
+trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/wine32.sh --stop' EXIT
+: >"$results"
+running=0
+for line in "${lines[@]}"; do
+  if [ "$running" -ge "$at_once" ]; then
+    wait -n
+    running=$((running - 1))
   fi
-  stage "$workflow" cmake --workflow --preset "$workflow"
+  (for name in $line; do stage "$name"; done) &
+  running=$((running + 1))
 done
-stage package package
+wait
 
+total_passed=0
+total_failed=0
+while read -r passed failed; do
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+done <"$results"
 echo "$total_passed passed, $total_failed failed"
-[ "$total_failed" = 0 ]
+[ "$total_failed" = 0 ] && [ "$(wc -l <"$results")" = "$stages" ]
