@@ -44,7 +44,7 @@ export WINEDEBUG=-all
 
 # What the build and the tests need, by Debian package; as root, whatever is
 # missing is installed first.
-packages="cmake make g++ libgtest-dev googletest clang clang-format
+packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   libclang-rt-14-dev valgrind util-linux python3 groff mandoc parallel
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 binutils wine64
   qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
