@@ -9,8 +9,8 @@
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
 # with no library prefix, also alone in an empty root. The Windows tests
 # run the x86-64 program under wine64 and the 32-bit one under 32-bit wine
-# in qemu-i386 (test/wine32.sh, which sets itself up on first use). Last,
-# the package stage builds the native program and the release
+# in qemu-i386 (test/wine32.sh, which sets itself up on first use). The
+# package stage builds the native program and the release
 # (scripts/release.sh: a static program for each Linux processor, both
 # Windows zips, the Debian package and SHA256SUMS) twice, in two folders,
 # and holds them to being the same byte for byte; then the package is held
