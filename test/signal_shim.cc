@@ -16,6 +16,12 @@
 //                                    exits, after the tool's last look).
 //                                    SIGNAL is a number, or "alarm":
 //                                    SIGALRM from the kernel's alarm timer.
+//   IDSCAN_SHIM_STOP=CALL:N          the run stops itself (SIGSTOP) just
+//                                    before the Nth CALL, so that the case
+//                                    can act while it stands still, then
+//                                    let it go on (SIGCONT): poll (a wait
+//                                    in poll) or look (a poll that does
+//                                    not wait)
 //   IDSCAN_SHIM_GRACE=never          the monotonic clock stands still, so
 //                                    that a run that needs the grace time
 //                                    hangs
@@ -75,25 +81,39 @@ void kernel_alarm() {
   nanosleep(&while_it_comes, nullptr);
 }
 
+// Whether the plan in variable `name` is CALL:N, this the Nth call, and
+// if so where the plan goes on after N.
+const char *planned(const char *name, const char *call, int *counter) {
+  const char *plan = getenv(name);
+  const size_t length = strlen(call);
+  if (!in_idscan() || plan == nullptr || strncmp(plan, call, length) != 0 ||
+      plan[length] != ':')
+    return nullptr;
+  char *rest;
+  const long n = strtol(plan + length + 1, &rest, 10);
+  return ++*counter == n ? rest : nullptr;
+}
+
 void before(const char *call, bool goes_on = true) {
   if (!in_idscan())
     return;
   if (raised && goes_on)
     _exit(kWentOn);
-  const char *plan = getenv("IDSCAN_SHIM_RAISE");
-  const size_t length = strlen(call);
-  if (plan == nullptr || strncmp(plan, call, length) != 0 ||
-      plan[length] != ':')
-    return;
-  char *rest;
-  const long n = strtol(plan + length + 1, &rest, 10);
-  if (++counted == n && *rest == ':') {
+  const char *rest = planned("IDSCAN_SHIM_RAISE", call, &counted);
+  if (rest != nullptr && *rest == ':') {
     raised = true;
     if (strcmp(rest + 1, "alarm") == 0)
       kernel_alarm();
     else
       raise(atoi(rest + 1));
   }
+}
+
+int stops_counted = 0;
+
+void stop_before(const char *call) {
+  if (planned("IDSCAN_SHIM_STOP", call, &stops_counted) != nullptr)
+    raise(SIGSTOP);
 }
 
 bool grace_is(const char *how) {
@@ -177,11 +197,14 @@ ssize_t write(int fd, const void *buf, size_t n) {
 
 ssize_t read(int fd, void *buf, size_t n) {
   struct pollfd in = {fd, POLLIN, 0};
-  before(poll(&in, 1, 0) == 0 ? "wait" : "read");
+  const bool waits =
+      next<int (*)(struct pollfd *, nfds_t, int)>("poll")(&in, 1, 0) == 0;
+  before(waits ? "wait" : "read");
   return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, n);
 }
 
 int poll(struct pollfd *fds, nfds_t n, int timeout) {
+  stop_before(timeout == 0 ? "look" : "poll");
   if (timeout != 0)
     refused = false;
   const int ready =

@@ -1,3 +1,5 @@
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,19 +26,34 @@ const long kTickNanoseconds = 10 * 1000 * 1000;
 static const struct itimerspec kEveryTick = {{0, kTickNanoseconds},
                                              {0, kTickNanoseconds}};
 
+// A timer needs an entry in the user's queue of pending signals, which a
+// limit (RLIMIT_SIGPENDING) or another process may have used up. Then a
+// thread of the tool's own ticks instead: a signal other than a real-time
+// one, sent to a thread, needs no entry. Its stack is static, as all the
+// tool's memory is; a few pages of it are touched.
+const size_t kTickerStackSize = 256 * 1024;
+alignas(64) static unsigned char ticker_stack[kTickerStackSize];
+static pthread_t main_thread;
+static sem_t interrupt_came;  // posted by the handler where no timer ticks
+
 static volatile sig_atomic_t caught = 0;  // the interrupt's signal number
 static timer_t ticker;
+static bool timer_ticks;
 static bool catching[kInterruptCount];
 static struct timespec grace_start;
 
 // Runs with the other interrupts and the tick blocked (sa_mask), so that a
 // second interrupt can neither come between the two steps nor take the
-// first one's place.
+// first one's place. sem_post may be called in a handler; pthread_create
+// may not, so the thread waits from the start.
 static void note(int signal_number) {
   if (caught != 0)
     return;
   caught = signal_number;
-  timer_settime(ticker, 0, &kEveryTick, nullptr);
+  if (timer_ticks)
+    timer_settime(ticker, 0, &kEveryTick, nullptr);
+  else
+    sem_post(&interrupt_came);
 }
 
 // Its only work is to cut short the call that waits.
@@ -65,11 +82,43 @@ static void back_to_default(int signal_number) {
   sigaction(signal_number, &by_default, nullptr);
 }
 
+// The ticker thread: once the interrupt has come, a tick to the main
+// thread, every tick.
+static void *tick_by_hand(void *) {
+  while (sem_wait(&interrupt_came) != 0) {
+  }
+  const struct timespec kOneTick = {0, kTickNanoseconds};
+  for (;;) {
+    nanosleep(&kOneTick, nullptr);
+    pthread_kill(main_thread, kTickSignal);
+  }
+  return nullptr;
+}
+
+// Every signal blocked in the thread, so that each one sent to the process
+// comes to the main thread, as if there were no other.
+static void start_ticker_thread() {
+  main_thread = pthread_self();
+  sem_init(&interrupt_came, 0, 0);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, ticker_stack, kTickerStackSize);
+  sigset_t all, was;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &was);
+  pthread_t thread;
+  pthread_create(&thread, &attributes, tick_by_hand, nullptr);
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
 static void start_ticker() {
   struct sigevent on_tick = {};
   on_tick.sigev_notify = SIGEV_SIGNAL;
   on_tick.sigev_signo = kTickSignal;
-  timer_create(CLOCK_MONOTONIC, &on_tick, &ticker);
+  timer_ticks = timer_create(CLOCK_MONOTONIC, &on_tick, &ticker) == 0;
+  if (!timer_ticks)
+    start_ticker_thread();
   handle(kTickSignal, tick);
   // The ticks must come whatever mask the tool inherits.
   sigset_t tick_only;

@@ -11,6 +11,7 @@ import fcntl
 import os
 import random
 import re
+import resource
 import select
 import signal
 import socket
@@ -268,17 +269,23 @@ def signals_named(names):
     return {getattr(signal, "SIG" + name) for name in names}
 
 
-def start_as_asked(blocked=(), ignored=(), alarm=0):
+def start_as_asked(blocked=(), ignored=(), alarm=0, pending=(), limits=None):
     """For preexec_fn: the signals a parent may leave a program blocked or
-    ignored, and an alarm left running; and SIGINT as a user's shell leaves
-    it, where a background job's starts out ignored."""
+    ignored, blocked ones already pending, and an alarm left running; and
+    SIGINT as a user's shell leaves it, where a background job's starts out
+    ignored. limits: resource limits to start under, {RLIMIT_...: value}."""
     blocked, ignored = signals_named(blocked), signals_named(ignored)
+    pending = signals_named(pending)
 
     def start():
         signal.signal(signal.SIGINT, signal.SIG_DFL)
         for number in ignored:
             signal.signal(number, signal.SIG_IGN)
-        signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked | pending)
+        for number in pending:
+            os.kill(os.getpid(), number)
+        for limit, value in (limits or {}).items():
+            resource.setrlimit(limit, (value, value))
         if alarm > 0:
             signal.setitimer(signal.ITIMER_REAL, alarm)
     return start
@@ -423,6 +430,31 @@ def waits(pid):
     return state == "S" and call not in ("running", "-1")
 
 
+def stopped(pid):
+    """Whether process pid stands stopped (SIGSTOP), as /proc shows it."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    except (OSError, IndexError):
+        return False
+
+
+def until_stopped(proc):
+    """Waits until the run has stopped itself (the signal shim's
+    IDSCAN_SHIM_STOP) or ended; returns whether it stopped."""
+    while proc.poll() is None and not stopped(proc.pid):
+        time.sleep(0.005)
+    return proc.poll() is None
+
+
+def one_page_pipe():
+    """A pipe that holds one page, its write end non-blocking: (r, w)."""
+    r, w = os.pipe()
+    fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+    os.set_blocking(w, False)
+    return r, w
+
+
 def read_past(pid, path, offset):
     """Whether process pid has read the file at path past offset: an open
     descriptor of its on that file stands there."""
@@ -467,14 +499,15 @@ def _held(output, reader):
 
 
 def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
-              under_way=b"", blocked=(), ignored=(), alarm=0):
+              under_way=b"", blocked=(), ignored=(), alarm=0, limits=None):
     """Sends signame (INT, TERM, HUP) once the run is under way.
 
     signame INT-ignored (or another) starts the run with SIGINT ignored,
     INT-blocked with it blocked, sends it, and then, the run going on, TERM;
     INT+TERM (or others) sends the second a moment after the first.
     blocked, ignored and alarm are the signals blocked and ignored at start
-    and an alarm left running, as a parent may leave them; err_to_out sends
+    and an alarm left running, as a parent may leave them, and limits the
+    resource limits the run starts under (start_as_asked); err_to_out sends
     standard error where standard output goes (2>&1).
 
     output is standard output: "file", a "pipe" read as it comes, or a
@@ -496,7 +529,7 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
     start = start_as_asked(
         blocked=list(blocked) + ([signame] if at_start == "blocked" else []),
         ignored=list(ignored) + ([signame] if at_start == "ignored" else []),
-        alarm=alarm)
+        alarm=alarm, limits=limits)
     feeder = feed_fifo(feed) if feed != "none" else None
     args = ["feed" if a == "FEED" else a for a in args]
     err = open("err", "w+b")
@@ -648,7 +681,7 @@ def interrupted(program, signame, output, feed, want_out, want_err, *args,
                 ends_by=None, raise_at=None, grace=None, **kw):
     """Sends signame once the run is under way (interrupt(), which takes
     the other keyword arguments: env=, blocked=, ignored=, alarm=,
-    err_to_out=, under_way=) and checks that it ended by that signal, or
+    limits=, err_to_out=, under_way=) and checks that it ended by that signal, or
     by ends_by, with the standard output want_out and standard error
     want_err (as the platform writes them, program.text). want_out is
     bytes, ANY, lines_of(bytes) or start_of(bytes). signame INT-ignored or

@@ -11,6 +11,7 @@ is read, so that a run that waited for the grace time hangs and fails by
 its deadline.
 """
 import collections
+import contextlib
 import fcntl
 import functools
 import os
@@ -18,14 +19,16 @@ import re
 import resource
 import signal
 import subprocess
+import sys
 import time
 
 import pytest
 
 from harness import (ANY, F_SETPIPE_SZ, feed_fifo, interrupt, interrupted,
-                     lines_of, many_lines, numbered_lines, outside_signal,
-                     random_moments, read_all, reports, shimmed, start_of,
-                     start_as_asked, waits, write)
+                     lines_of, many_lines, numbered_lines, one_page_pipe,
+                     outside_signal, random_moments, read_all, reports,
+                     shimmed, start_of, start_as_asked, until_stopped, waits,
+                     write)
 
 SIGNALS = ["INT", "TERM", "HUP"]
 
@@ -135,6 +138,86 @@ def test_interrupt_cuts_a_read_short_with_no_timer(program):
         os.kill(feeder, signal.SIGKILL)
         os.waitpid(feeder, 0)
     assert (status, got) == (-signal.SIGTERM, b"\twhole\n")
+
+
+# A limit on the user's queue of pending signals that a run starts under,
+# where another process of the user holds all it allows.
+QUEUE_LIMIT = 8
+
+
+def queued(pid):
+    """How many signals the user of process pid has queued, as its
+    /proc/PID/status shows (SigQ: queued/limit)."""
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^SigQ:\s*(\d+)/", f.read(), re.M).group(1))
+
+
+@contextlib.contextmanager
+def queue_used_up(how):
+    """The RLIMIT_SIGPENDING for a run that must find no entry free in the
+    user's queue of pending signals: 0 ("none allowed"), or QUEUE_LIMIT
+    while another process, blocking a real-time signal, holds that many
+    queued ("filled by another process")."""
+    if how == "none allowed":
+        yield 0
+        return
+    filler = subprocess.Popen([sys.executable, "-c", """
+import os, resource, signal, sys
+resource.setrlimit(resource.RLIMIT_SIGPENDING, (%d, %d))
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGRTMIN})
+for _ in range(%d):
+    os.kill(os.getpid(), signal.SIGRTMIN)
+print("full", flush=True)
+sys.stdin.read()
+""" % (QUEUE_LIMIT, QUEUE_LIMIT, 2 * QUEUE_LIMIT)], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    try:
+        assert filler.stdout.readline() == b"full\n"
+        assert queued(filler.pid) >= QUEUE_LIMIT
+        yield QUEUE_LIMIT
+    finally:
+        filler.kill()
+        filler.wait()
+
+
+@pytest.mark.deadline(60)
+@pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.shim
+@pytest.mark.parametrize("queue", ["none allowed", "filled by another process"])
+@pytest.mark.parametrize("wait", [
+    "a pipe that takes no more", "a non-blocking pipe that takes no more",
+    "a read the signal came just before",
+    "an open the signal came just before"])
+@pytest.mark.parametrize("signame", SIGNALS)
+def test_interrupt_with_no_timer_to_be_had(program, lines, signame, wait,
+                                           queue):
+    # The system gives the run no timer, since the user's queue of pending
+    # signals has no entry left for it. Something else must still cut the
+    # waits short: a stalled output's at the grace time's end, and a wait
+    # the signal came just before within a tick (the shim keeps the grace
+    # time from ending those, so a run that waited for it would hang).
+    number = getattr(signal, "SIG" + signame)
+    with queue_used_up(queue) as limit:
+        limits = {resource.RLIMIT_SIGPENDING: limit}
+        if wait.endswith("takes no more"):
+            output = "stalled-nb-pipe" if "non-blocking" in wait \
+                else "stalled-pipe"
+            interrupted(program, signame, output, "none", lines_of(lines), b"",
+                        "lines", limits=limits)
+            return
+        if wait.startswith("a read"):
+            result = shimmed(program, "wait:1:%d" % number, "never",
+                             b"@(#)whole\n@(#)half", "/dev/stdin",
+                             limits=limits)
+            want = b"\twhole\n"
+        else:
+            write("a", b"@(#)a\n")
+            os.mkfifo("lonely")
+            result = shimmed(program, "open:2:%d" % number, "never", b"",
+                             "a", "lonely", "a", limits=limits)
+            want = b"\ta\n"
+        assert (result.status, result.out) == (-number, want)
 
 
 @pytest.mark.deadline(30)
@@ -285,6 +368,90 @@ def test_second_interrupt_changes_nothing(program, lines, signals):
     # first: the run ends by the first, once the grace time is over.
     interrupted(program, signals, "stalled-pipe", "none", lines_of(lines), b"",
                 "lines")
+
+
+@pytest.mark.posix
+def test_interrupt_blocked_and_pending_at_start(program):
+    # A supervisor may start the run with SIGTERM blocked, and already
+    # pending: the run never sees it, and leaves the mask as it found it,
+    # so that it ends with status 0 and its lines.
+    write("a", b"@(#)a\n")
+    result = program.run("a", preexec_fn=start_as_asked(pending=["TERM"]))
+    assert (result.status, result.out) == (0, b"\ta\n")
+
+
+# A line of 6000 bytes, tab and line end included: longer than PIPE_BUF, so
+# it goes into a pipe alone, and a pipe of one page takes 4096 of it.
+LONG_LINE = b"\t" + b"x" * 5998 + b"\n"
+
+
+def into_a_page(program, which, stop, *args):
+    """Runs the program with one stream (which: "out" or "err") a
+    non-blocking pipe of a page, nobody reading it, and the other a file,
+    the shim stopping the run at `stop`. Returns the process, the pipe's
+    read end, and the other stream's file."""
+    r, w = one_page_pipe()
+    other = open("other", "w+b")
+    streams = {"stdout": w, "stderr": other} if which == "out" else \
+        {"stdout": other, "stderr": w}
+    proc = subprocess.Popen(
+        program.argv(*args), stdin=subprocess.DEVNULL,
+        env=program.env(**program.shimmed_env(stop=stop, grace="now")),
+        **streams)
+    os.close(w)
+    return proc, r, other
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+@pytest.mark.parametrize("which", ["report", "diagnostic"])
+def test_grace_time_end_ends_a_line_cut_by_a_full_pipe(program, which):
+    # A pipe of a page took the start of a line (a 6000-byte report line, or
+    # the diagnostic for a 100,000-byte path) and nothing more; SIGTERM, and
+    # the grace time is over at once. The shim stops the run at its last
+    # look at the outputs, and the pipe is drained then: the line, cut
+    # where the pipe cut it, still gets its line end.
+    if which == "report":
+        write("long", b"@(#)" + LONG_LINE[1:])
+        proc, r, other = into_a_page(program, "out", "look:1", "long")
+    else:
+        proc, r, other = into_a_page(program, "err", "look:1", "p" * 100000)
+    while not waits(proc.pid) and proc.poll() is None:
+        time.sleep(0.005)
+    proc.send_signal(signal.SIGTERM)
+    if until_stopped(proc):
+        got = os.read(r, 4096)
+        proc.send_signal(signal.SIGCONT)
+    else:
+        got = b""
+    status = proc.wait()
+    got += read_all(r)
+    os.close(r)
+    other.close()
+    assert status == -signal.SIGTERM
+    assert len(got) == 4097 and got.endswith(b"\n"), \
+        "%s: %d bytes, ending %r" % (which, len(got), got[-3:])
+
+
+@pytest.mark.posix
+@pytest.mark.shim
+def test_interrupt_finishes_a_line_cut_by_a_full_pipe_whole(program):
+    # The pipe took 4096 bytes of a 6000-byte line; the run waits in poll to
+    # write the rest, and the shim stops it there. The pipe is drained,
+    # SIGTERM sent, and the run let go on: the last writes finish the line
+    # before any line end is given, so the output is the one whole line.
+    write("long", b"@(#)" + LONG_LINE[1:])
+    proc, r, other = into_a_page(program, "out", "poll:1", "long")
+    assert until_stopped(proc), "the run ended before its wait in poll"
+    got = os.read(r, 4096)
+    proc.send_signal(signal.SIGTERM)
+    proc.send_signal(signal.SIGCONT)
+    status = proc.wait()
+    got += read_all(r)
+    os.close(r)
+    other.close()
+    assert (status, got) == (-signal.SIGTERM, LONG_LINE), \
+        "%d bytes in %d lines" % (len(got), got.count(b"\n"))
 
 
 @pytest.mark.posix

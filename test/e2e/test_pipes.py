@@ -109,3 +109,20 @@ def check_long_text(program, size, run):
         i for i, (a, b) in enumerate(zip(result.out, want)) if a != b)
     assert (result.err, result.status) == (
         program.text(b"could not open missing\n"), 0)
+
+
+@pytest.mark.posix
+def test_pipe_writes_hold_at_most_pipe_buf(program):
+    # Lines of 2048 and 2049 bytes, tab and line end included: together one
+    # byte more than PIPE_BUF, so each goes in a write of its own, which the
+    # system keeps whole among other runs' writes. A pipe in packet mode
+    # (O_DIRECT) keeps each write a packet, cut at PIPE_BUF.
+    write("two", b"@(#)" + b"a" * 2046 + b"\n@(#)" + b"b" * 2047 + b"\n")
+    r, w = os.pipe2(os.O_DIRECT)
+    try:
+        result = program.run("two", stdout=w)
+    finally:
+        os.close(w)
+    packets = list(iter(lambda: os.read(r, 65536), b""))
+    os.close(r)
+    assert (result.status, [len(p) for p in packets]) == (0, [2048, 2049])

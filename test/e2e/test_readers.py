@@ -2,11 +2,12 @@
 and waits no more, but every later path is still tried, its diagnostic
 written, and the status is 0."""
 import os
+import resource
 import subprocess
 
 import pytest
 
-from harness import many_lines, write
+from harness import many_lines, start_as_asked, write
 
 
 def into_head(program, args, count, stdin=subprocess.DEVNULL, head="-c"):
@@ -62,3 +63,35 @@ def test_reader_gone_stops_reading_a_huge_file(program):
     kept, err, status = into_head(program, ["huge", "missing"], 1, head="-n")
     assert (kept, err, status) == (
         program.text(b"\tline 1 of many\n"), program.text(b"could not open missing\n"), 0)
+
+
+@pytest.mark.posix
+def test_diagnostics_reader_gone(program):
+    # Standard error's reader has gone: the diagnostic is dropped, and the
+    # reports still go out.
+    write("a", b"@(#)a\n")
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        result = program.run("missing", "a", stderr=w)
+    finally:
+        os.close(w)
+    assert (result.out, result.status) == (b"\ta\n", 0)
+
+
+@pytest.mark.posix
+@pytest.mark.native
+def test_reader_gone_later_paths_closed(program):
+    # Once the reports' reader has gone, each later path is opened only to
+    # be tried, and closed again: with 64 descriptors allowed, none of 200
+    # readable paths may draw a diagnostic.
+    write("a", b"@(#)a\n")
+    r, w = os.pipe()
+    os.close(r)
+    limits = {resource.RLIMIT_NOFILE: 64}
+    try:
+        result = program.run(*["a"] * 200, stdout=w,
+                             preexec_fn=start_as_asked(limits=limits))
+    finally:
+        os.close(w)
+    assert (result.err, result.status) == (b"", 0)
