@@ -180,7 +180,7 @@ sys.stdin.read()
         filler.wait()
 
 
-@pytest.mark.deadline(60)
+@pytest.mark.deadline(20)
 @pytest.mark.posix
 @pytest.mark.native
 @pytest.mark.shim
