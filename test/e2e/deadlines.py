@@ -13,7 +13,8 @@ whether it waits or spins, still runs its clock out.
 
   python3 deadlines.py [--launcher CMD] [--slower N]
 
-prints the last-resort time for a whole run, in seconds, for CMake.
+prints the last-resort time for a whole run, in seconds, for CMake: at
+most what CI's time leaves for it.
 """
 import os
 import shlex
@@ -25,6 +26,10 @@ DEFAULT = 10
 # factor: about five times what the slowest run (the native one, every case
 # one after another) takes on a quiet machine.
 WHOLE_RUN = 900
+# CI gives the whole test command 90 minutes; a run's last resort must fire
+# within what the builds and the runs before it leave, so that a run that
+# hangs fails by name rather than with the whole command.
+CI_LEFT = 3600
 # How often the clock looks at the case's processes, in seconds: often
 # enough to see most of the short runs a case makes.
 TICK = 0.02
@@ -135,7 +140,7 @@ def main(argv):
             slower, argv = int(argv[1]), argv[2:]
         else:
             sys.exit("deadlines.py [--launcher CMD] [--slower N]")
-    print(WHOLE_RUN * factor(launcher, slower))
+    print(min(WHOLE_RUN * factor(launcher, slower), CI_LEFT))
 
 
 if __name__ == "__main__":
