@@ -4,82 +4,30 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <random>
-#include <string>
-#include <vector>
-
 #include "cpu.h"
 #include "search-x86.h"
 #include "search.h"
+#include "search_forms.h"
 
 namespace {
 
-using std::string;
-
-// The marker's bytes as the file holds them; kMarker keeps them 16 bits
-// apart.
-const char kMarkerBytes[] = {'@', '(', '#', ')'};
-
-// Every start and end within a buffer of bytes that make the vector loops
-// stop (marker pieces, terminators, near misses), compared with the plain
-// search. Start and end at every offset cover every alignment and every
-// tail length.
-void expect_same(Search *fast, Search *plain, const string &alphabet) {
-  std::mt19937 rng(7);
-  std::vector<unsigned char> buf(200);
-  for (int round = 0; round < 300; round++) {
-    const size_t density = 1 + rng() % 60;
-    for (unsigned char &c : buf)
-      c = rng() % density == 0
-              ? static_cast<unsigned char>(alphabet[rng() % alphabet.size()])
-              : static_cast<unsigned char>('a' + rng() % 3);
-    const unsigned char *b = buf.data();
-    if (round % 3 == 0) {  // a whole marker somewhere
-      size_t at = rng() % (buf.size() - 3);
-      memcpy(&buf[at], kMarkerBytes, kMarkerSize);
-      ASSERT_TRUE(is_marker(&buf[at])) << "round " << round;
-    }
-    for (size_t from = 0; from < 70; from++)
-      for (size_t to = from; to <= buf.size(); to++)
-        ASSERT_EQ(fast(b + from, b + to), plain(b + from, b + to))
-            << "round " << round << " [" << from << ", " << to << ")";
-  }
-}
-
-// Each vector form of each search against the plain one, over bytes that
-// make its loops stop: marker pieces, terminators and near misses, and NUL
-// alone, which a compare with a zeroed register may miss.
+// Each vector form of each search against the plain one.
 TEST(SearchX86, EachFormMatchesPlain) {
-  const string kMarkerPieces = "@(#)@@#";
-  const string kTerminators("\n\r\x0b\x0e\x01\0", 6);
-  const string kNul(1, '\0');
   struct Row {
     const char *form;
     bool CpuFeatures::*needs;
-    Search *fast, *plain;
-    string alphabet;
+    Search *marker, *terminator;
   };
   const Row kRows[] = {
-      {"SSE2", &CpuFeatures::sse2, find_marker_sse2, find_marker_plain,
-       kMarkerPieces},
-      {"SSE2", &CpuFeatures::sse2, find_terminator_sse2, find_terminator_plain,
-       kTerminators},
-      {"SSE2", &CpuFeatures::sse2, find_terminator_sse2, find_terminator_plain,
-       kNul},
-      {"AVX2", &CpuFeatures::avx2, find_marker_avx2, find_marker_plain,
-       kMarkerPieces},
-      {"AVX2", &CpuFeatures::avx2, find_terminator_avx2, find_terminator_plain,
-       kTerminators},
-      {"AVX2", &CpuFeatures::avx2, find_terminator_avx2, find_terminator_plain,
-       kNul},
+      {"SSE2", &CpuFeatures::sse2, find_marker_sse2, find_terminator_sse2},
+      {"AVX2", &CpuFeatures::avx2, find_marker_avx2, find_terminator_avx2},
   };
   for (const Row &row : kRows) {
     if (!(cpu_features().*row.needs)) {
       printf("no %s on this processor: its row is skipped\n", row.form);
       continue;
     }
-    SCOPED_TRACE(string(row.form) + " over \"" + row.alphabet + "\"");
-    expect_same(row.fast, row.plain, row.alphabet);
+    expect_form_matches_plain(row.form, row.marker, row.terminator);
   }
 }
 

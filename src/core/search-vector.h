@@ -7,8 +7,9 @@
 //   V::lowest(a, b)         the lower of each pair of bytes, unsigned
 //   V::mask(v)              one bit per byte, from its top bit
 //   V::any(v)               whether any byte is not zero
-// Each instruction set's file (search-sse2.cc, search-avx2.cc) defines V
-// and is compiled for that set alone; the processor picks one at start-up.
+// Each instruction set's file (search-sse2.cc, search-avx2.cc,
+// search-neon.cc, search-vsx.cc) defines V; a processor's own file calls
+// its form, or picks one at start-up (search-x86.cc, search-arm.cc).
 //
 // find_marker tests '@' at each position and '#' two bytes on at once, over
 // a whole turn of vectors, and checks the two bytes between only where both

@@ -3,6 +3,8 @@
 #ifndef IDSCAN_SEARCH_X86_H_
 #define IDSCAN_SEARCH_X86_H_
 
+#include "search.h"
+
 const unsigned char *find_marker_sse2(const unsigned char *p,
                                       const unsigned char *end);
 const unsigned char *find_terminator_sse2(const unsigned char *p,
@@ -11,9 +13,6 @@ const unsigned char *find_marker_avx2(const unsigned char *p,
                                       const unsigned char *end);
 const unsigned char *find_terminator_avx2(const unsigned char *p,
                                           const unsigned char *end);
-
-using Search = const unsigned char *(const unsigned char *,
-                                     const unsigned char *);
 
 // The form of each search that find_marker and find_terminator call on
 // this processor, as chosen at start-up.

@@ -24,6 +24,10 @@ const unsigned char *find_marker(const unsigned char *p,
 const unsigned char *find_terminator(const unsigned char *p,
                                      const unsigned char *end);
 
+// Either search, in any of its forms.
+using Search = const unsigned char *(const unsigned char *,
+                                     const unsigned char *);
+
 // The plain versions, which the fast ones must match exactly.
 const unsigned char *find_marker_plain(const unsigned char *p,
                                        const unsigned char *end);

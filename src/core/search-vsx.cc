@@ -1,0 +1,49 @@
+// The searches with VSX and POWER8's bit gather, on little-endian POWER.
+#include "search-vsx.h"
+
+#include <altivec.h>
+
+#include "search-vector.h"
+
+namespace {
+
+using Bytes = __vector unsigned char;
+
+// The bit gather numbers bits from the register's big end: byte i's top
+// bit, for each byte i of the mask in turn.
+const Bytes kTopBits = {120, 112, 104, 96, 88, 80, 72, 64,
+                        56,  48,  40,  32, 24, 16, 8,  0};
+
+struct Vsx {
+  using Vec = Bytes;
+  static const size_t kBytes = 16;
+  static Vec load(const unsigned char *p) { return vec_xl(0, p); }
+  static Vec splat(unsigned c) {
+    return vec_splats(static_cast<unsigned char>(c));
+  }
+  static Vec equal(Vec a, Vec b) {
+    return reinterpret_cast<Vec>(vec_cmpeq(a, b));
+  }
+  static Vec both(Vec a, Vec b) { return vec_and(a, b); }
+  static Vec either(Vec a, Vec b) { return vec_or(a, b); }
+  static Vec lowest(Vec a, Vec b) { return vec_min(a, b); }
+  // The gathered bits land in the doubleword at the register's big end,
+  // element 1 on little-endian.
+  static uint32_t mask(Vec v) {
+    const __vector unsigned long long gathered = vec_vbpermq(v, kTopBits);
+    return static_cast<uint32_t>(vec_extract(gathered, 1));
+  }
+  static bool any(Vec v) { return vec_any_ne(v, splat(0)); }
+};
+
+}  // namespace
+
+const unsigned char *find_marker_vsx(const unsigned char *p,
+                                     const unsigned char *end) {
+  return find_marker_with<Vsx>(p, end);
+}
+
+const unsigned char *find_terminator_vsx(const unsigned char *p,
+                                         const unsigned char *end) {
+  return find_terminator_with<Vsx>(p, end);
+}

@@ -1,0 +1,68 @@
+// Holds a vector form of the two searches to the plain ones.
+#ifndef IDSCAN_TEST_SEARCH_FORMS_H_
+#define IDSCAN_TEST_SEARCH_FORMS_H_
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search.h"
+
+// The marker's bytes as the file holds them; kMarker keeps them 16 bits
+// apart.
+const char kMarkerBytes[] = {'@', '(', '#', ')'};
+
+// Every start and end within a buffer of bytes that make the vector loops
+// stop (marker pieces, terminators, near misses), compared with the plain
+// search. Start and end at every offset cover every alignment and every
+// tail length, and every lane and turn edge of a vector form.
+inline void expect_same(Search *fast, Search *plain,
+                        const std::string &alphabet) {
+  std::mt19937 rng(7);
+  std::vector<unsigned char> buf(200);
+  for (int round = 0; round < 300; round++) {
+    const size_t density = 1 + rng() % 60;
+    for (unsigned char &c : buf)
+      c = rng() % density == 0
+              ? static_cast<unsigned char>(alphabet[rng() % alphabet.size()])
+              : static_cast<unsigned char>('a' + rng() % 3);
+    const unsigned char *b = buf.data();
+    if (round % 3 == 0) {  // a whole marker somewhere
+      size_t at = rng() % (buf.size() - 3);
+      memcpy(&buf[at], kMarkerBytes, kMarkerSize);
+      ASSERT_TRUE(is_marker(&buf[at])) << "round " << round;
+    }
+    for (size_t from = 0; from < 70; from++)
+      for (size_t to = from; to <= buf.size(); to++)
+        ASSERT_EQ(fast(b + from, b + to), plain(b + from, b + to))
+            << "round " << round << " [" << from << ", " << to << ")";
+  }
+}
+
+// A form's marker and terminator searches against the plain ones, over
+// bytes that make their loops stop: marker pieces, terminators and near
+// misses, and NUL alone, which a compare with a zeroed register may miss.
+inline void expect_form_matches_plain(const char *form, Search *marker,
+                                      Search *terminator) {
+  const std::string kMarkerPieces = "@(#)@@#";
+  const std::string kTerminators("\n\r\x0b\x0e\x01\0", 6);
+  const std::string kNul(1, '\0');
+  struct Row {
+    Search *fast, *plain;
+    std::string alphabet;
+  };
+  const Row kRows[] = {
+      {marker, find_marker_plain, kMarkerPieces},
+      {terminator, find_terminator_plain, kTerminators},
+      {terminator, find_terminator_plain, kNul},
+  };
+  for (const Row &row : kRows) {
+    SCOPED_TRACE(std::string(form) + " over \"" + row.alphabet + "\"");
+    expect_same(row.fast, row.plain, row.alphabet);
+  }
+}
+
+#endif  // IDSCAN_TEST_SEARCH_FORMS_H_

@@ -1,0 +1,15 @@
+// ppc64el's VSX searches, which find_marker and find_terminator always call
+// there.
+#include <gtest/gtest.h>
+
+#include "search-vsx.h"
+#include "search.h"
+#include "search_forms.h"
+
+namespace {
+
+TEST(SearchVsx, MatchesPlain) {
+  expect_form_matches_plain("VSX", find_marker_vsx, find_terminator_vsx);
+}
+
+}  // namespace
