@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "search-vector.h"
 #include "search.h"
 
 // The marker's bytes as the file holds them; kMarker keeps them 16 bits
@@ -42,6 +44,28 @@ inline void expect_same(Search *fast, Search *plain,
   }
 }
 
+// Long runs of bytes where the marker search may hand over between memchr
+// and its vector turns (search-vector.h): after an '@' that stops memchr
+// near where it started, or far from it, a marker at each place across the
+// edges of the span the turns take, and none at all.
+inline void expect_same_across_spans(Search *fast) {
+  const size_t kLeads[] = {0, kNear - 1, kNear, kNear + 1};
+  std::vector<unsigned char> buf(kNear + 3 * kSpan, 'a');
+  const unsigned char *b = buf.data();
+  const unsigned char *end = b + buf.size();
+  for (size_t lead : kLeads) {
+    std::fill(buf.begin(), buf.end(), 'a');
+    buf[lead] = '@';
+    const size_t edge = lead + 1 + kSpan;
+    ASSERT_EQ(fast(b, end), end) << "lead " << lead;
+    for (size_t at = edge - 2 * kMarkerSize; at < edge + kMarkerSize; at++) {
+      memcpy(&buf[at], kMarkerBytes, kMarkerSize);
+      ASSERT_EQ(fast(b, end), b + at) << "lead " << lead << ", marker " << at;
+      memset(&buf[at], 'a', kMarkerSize);
+    }
+  }
+}
+
 // A form's marker and terminator searches against the plain ones, over
 // bytes that make their loops stop: marker pieces, terminators and near
 // misses, and NUL alone, which a compare with a zeroed register may miss.
@@ -63,6 +87,8 @@ inline void expect_form_matches_plain(const char *form, Search *marker,
     SCOPED_TRACE(std::string(form) + " over \"" + row.alphabet + "\"");
     expect_same(row.fast, row.plain, row.alphabet);
   }
+  SCOPED_TRACE(std::string(form) + " across spans");
+  expect_same_across_spans(marker);
 }
 
 #endif  // IDSCAN_TEST_SEARCH_FORMS_H_

@@ -41,7 +41,7 @@ struct Neon {
 
 const unsigned char *find_marker_neon(const unsigned char *p,
                                       const unsigned char *end) {
-  return find_marker_with<Neon>(p, end);
+  return find_marker_mixed<Neon>(p, end);
 }
 
 const unsigned char *find_terminator_neon(const unsigned char *p,

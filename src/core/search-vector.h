@@ -20,6 +20,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "search.h"
 
@@ -119,6 +120,39 @@ const unsigned char *find_marker_with(const unsigned char *p,
     }
   }
   return find_marker_plain(p, end);
+}
+
+// Where '@' is rare, as in text, memchr passes over the bytes between two
+// at less than the turns' two tests a byte; where it crowds, as in machine
+// code, each of memchr's stops costs more than the turns over the same
+// bytes. So memchr runs until it stops within kNear bytes of where it
+// started, and then the turns take the next kSpan bytes.
+const size_t kNear = 256;
+const size_t kSpan = 16384;
+
+template <class V>
+const unsigned char *find_marker_mixed(const unsigned char *p,
+                                       const unsigned char *end) {
+  while (static_cast<size_t>(end - p) >= kMarkerSize) {
+    const void *found =
+        memchr(p, kMarker[0], static_cast<size_t>(end - p) - kLookahead);
+    if (found == nullptr)
+      break;
+    const unsigned char *at = static_cast<const unsigned char *>(found);
+    if (is_marker(at))
+      return at;
+    const bool near = static_cast<size_t>(at - p) < kNear;
+    p = at + 1;
+    if (!near)
+      continue;
+    const unsigned char *stop =
+        static_cast<size_t>(end - p) > kSpan ? p + kSpan : end;
+    const unsigned char *m = find_marker_with<V>(p, stop);
+    if (m != stop)
+      return m;
+    p = stop - kLookahead;  // a marker may start in the span's last bytes
+  }
+  return end;
 }
 
 // Most texts end within a vector of their start; a long one is passed

@@ -9,15 +9,25 @@ namespace {
 
 using Bytes = __vector unsigned char;
 
-// The bit gather numbers bits from the register's big end: byte i's top
-// bit, for each byte i of the mask in turn.
-const Bytes kTopBits = {120, 112, 104, 96, 88, 80, 72, 64,
-                        56,  48,  40,  32, 24, 16, 8,  0};
+// POWER8's little-endian vector load (lxvd2x) leaves the two doublewords
+// swapped: lane i holds byte (i + 8) % 16. Every test but the mask is the
+// same in any lane order, so the loads skip the swap that would set them
+// right, an instruction each, and the mask's bit gather takes each byte's
+// top bit from where it lies. The gather numbers bits from the register's
+// big end.
+const Bytes kTopBits = {56,  48,  40,  32, 24, 16, 8,  0,
+                        120, 112, 104, 96, 88, 80, 72, 64};
 
 struct Vsx {
   using Vec = Bytes;
   static const size_t kBytes = 16;
-  static Vec load(const unsigned char *p) { return vec_xl(0, p); }
+  static Vec load(const unsigned char *p) {
+    Vec v;
+    __asm__("lxvd2x %x0,%y1"
+            : "=wa"(v)
+            : "Z"(*reinterpret_cast<const unsigned char(*)[16]>(p)));
+    return v;
+  }
   static Vec splat(unsigned c) {
     return vec_splats(static_cast<unsigned char>(c));
   }
@@ -40,7 +50,7 @@ struct Vsx {
 
 const unsigned char *find_marker_vsx(const unsigned char *p,
                                      const unsigned char *end) {
-  return find_marker_with<Vsx>(p, end);
+  return find_marker_mixed<Vsx>(p, end);
 }
 
 const unsigned char *find_terminator_vsx(const unsigned char *p,
