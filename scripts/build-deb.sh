@@ -1,17 +1,22 @@
 #!/bin/bash
-# Builds the Debian package from a copy of the source in build/deb (so that
-# dpkg-buildpackage writes beside it, inside the project) and holds it to
-# lintian: any error or warning fails.
-#   scripts/build-deb.sh [OUT]   -> OUT/idscan_<version>_<arch>.deb
-# (OUT: build/deb by default). dpkg takes the package's times from
-# debian/changelog, so two builds of the same sources give the same .deb.
+# Builds the Debian source package and the package for this machine from
+# the source release, the orig tarball of a 3.0 (quilt) package, in OUT,
+# and holds them to lintian: any error or warning fails.
+#   scripts/build-deb.sh [OUT]   (build/deb by default)
+#   -> OUT/idscan_VERSION-REVISION.dsc and OUT/idscan_VERSION-REVISION_ARCH.deb
+# Its times are those of the release (scripts/source-date.sh), not
+# debian/changelog's, so that this .deb is the one in the release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-build/deb}
+export LC_ALL=C
+out=$(realpath -m "${1:-build/deb}")
+version=$(sed -n 's/^project(idscan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+SOURCE_DATE_EPOCH=$(bash scripts/source-date.sh)
+export SOURCE_DATE_EPOCH
 rm -rf "$out"
-mkdir -p "$out/idscan"
-tar --exclude=./build --exclude=./.git --exclude=./bench/corpus \
-  --exclude=./bench/out --exclude=./dist -cf - . | tar -xf - -C "$out/idscan"
-(cd "$out/idscan" && dpkg-buildpackage -us -uc -b)
-lintian --fail-on error,warning --info "$out"/idscan_*.changes
-ls "$out"/*.deb
+bash scripts/source-release.sh "$out"
+mv "$out/idscan-$version.tar.gz" "$out/idscan_$version.orig.tar.gz"
+tar -xzf "$out/idscan_$version.orig.tar.gz" -C "$out"
+(cd "$out/idscan-$version" && dpkg-buildpackage -us -uc)
+lintian --pedantic --fail-on error,warning --info "$out"/idscan_*.changes
+ls "$out"/*.dsc "$out"/*.deb

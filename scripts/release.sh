@@ -1,55 +1,85 @@
 #!/bin/bash
 # Builds the release into one folder:
-#   idscan-VERSION-PROCESSOR-linux.tar.gz  for x86_64, i686, aarch64, armhf,
-#       s390x, ppc64el and riscv64: the static program (stripped), its man
-#       page, the README and the licence, in a folder of that name
-#   idscan-VERSION-i686.zip, idscan-VERSION-x86_64.zip  the Windows programs
-#   idscan_VERSION_ARCH.deb  the Debian package for this machine
+#   idscan-VERSION.tar.gz  the source release (scripts/source-release.sh),
+#       from which everything else here is built
+#   idscan-VERSION-Linux-MACHINE.tar.gz  for each MACHINE as uname -m names
+#       it (x86_64, i686, aarch64, armv7l, s390x, ppc64le, riscv64): the
+#       static program (stripped) and its man page
+#   idscan-VERSION-windows-ARCH.zip  for i686 and x86_64: the Windows
+#       program and its manual as HTML, made from the man page
+#   idscan_VERSION-REVISION_ARCH.deb  the Debian package for this machine
 #   SHA256SUMS  over all of them
-# Every time stamp comes from the last commit (SOURCE_DATE_EPOCH where it is
-# set), so that two builds of the same sources, in two folders, give the
-# same files byte for byte.
+# Each archive holds one folder of its own name, with the user's README,
+# CHANGELOG.md, the licence and the notices of the runtimes linked in.
+# Every time stamp is the one scripts/source-date.sh gives, and the archives
+# hold no owner, so that whoever builds the same sources, in whatever
+# folder, gets the same files byte for byte.
 #   scripts/release.sh [DIST [BUILD]]   (dist and build/dist by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export LC_ALL=C
+export LC_ALL=C TZ=UTC
 dist=$(realpath -m "${1:-dist}")
 build=$(realpath -m "${2:-build/dist}")
 version=$(sed -n 's/^project(idscan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct || true)}
-[ -n "$SOURCE_DATE_EPOCH" ] ||
-  { echo "no last commit to take the times from: set SOURCE_DATE_EPOCH" >&2; exit 1; }
+SOURCE_DATE_EPOCH=$(bash scripts/source-date.sh)
+export SOURCE_DATE_EPOCH
 rm -rf "$dist" "$build"
 mkdir -p "$dist" "$build"
 
+echo "== idscan-$version.tar.gz"
+bash scripts/source-release.sh "$dist"
+tar -xzf "$dist/idscan-$version.tar.gz" -C "$build"
+source=$build/idscan-$version
+
+# The files every archive holds beside the program, into folder DIR.
+add_documents() {  # DIR COMPILER LIBRARY...
+  local dir=$1
+  shift
+  cp "$source/docs/user-readme.md" "$dir/README.md"
+  cp "$source/CHANGELOG.md" "$source/LICENSE" "$dir/"
+  bash "$source/scripts/notices.sh" "$@" >"$dir/THIRD-PARTY-NOTICES.txt"
+}
+compiler_of() {  # BUILD: the C++ compiler it was configured with
+  sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
+}
+
 for arch in x86_64 i686 aarch64 armhf s390x ppc64el riscv64; do
   b=$build/linux-$arch
-  name=idscan-$version-$arch-linux
+  cmake -S "$source" -B "$b" --preset "linux-$arch" -DIDSCAN_TESTS=OFF
+  machine=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR "\(.*\)")/\1/p' \
+    "$b"/CMakeFiles/*/CMakeSystem.cmake)
+  name=idscan-$version-Linux-$machine
   echo "== $name.tar.gz"
-  cmake -S . -B "$b" --preset "linux-$arch" -DIDSCAN_TESTS=OFF
   cmake --build "$b" --target idscan
   cmake --install "$b" --strip --prefix "$b/stage"
   mkdir "$b/$name"
-  cp "$b/stage/bin/idscan" "$b/stage/share/man/man1/idscan.1" README.md \
-    LICENSE "$b/$name/"
-  # The same entries, owners, modes and times whoever builds it where.
-  tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
-    --mode=u=rwX,go=rX --mtime="@$SOURCE_DATE_EPOCH" -C "$b" -cf - "$name" |
-    gzip -9n >"$dist/$name.tar.gz"
+  cp "$b/stage/bin/idscan" "$b/stage/share/man/man1/idscan.1" "$b/$name/"
+  add_documents "$b/$name" "$(compiler_of "$b")" libc.a libstdc++.a \
+    libgcc.a libgcc_eh.a
+  bash "$source/scripts/pack-tar.sh" "$SOURCE_DATE_EPOCH" "$b" "$name" \
+    "$dist/$name.tar.gz"
 done
 
 for arch in i686 x86_64; do
   b=$build/mingw-$arch
-  echo "== idscan-$version-$arch.zip"
-  cmake -S . -B "$b" --preset "mingw-$arch"
+  name=idscan-$version-windows-$arch
+  echo "== $name.zip"
+  cmake -S "$source" -B "$b" --preset "mingw-$arch"
   cmake --build "$b" --target idscan
-  (cd "$b" && cpack)
-  cp "$b/idscan-$version-$arch.zip" "$dist/"
+  mkdir "$b/$name"
+  cp "$b/idscan.exe" "$b/$name/"
+  mandoc -T html "$source/src/idscan.1" >"$b/$name/idscan.html"
+  add_documents "$b/$name" "$(compiler_of "$b")" libstdc++.a libgcc.a \
+    libgcc_eh.a libmingw32.a libmingwex.a libmsvcrt.a libwinpthread.a
+  # Entries sorted, with the one time and no owner fields (-X), no
+  # folder entries (-D); zip's DOS times are local, hence TZ above.
+  find "$b/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$b" && find "$name" -type f | sort | zip -q -X -D -9 "$dist/$name.zip" -@)
 done
 
 echo "== Debian package"
-bash scripts/build-deb.sh "$build/deb"
-cp "$build"/deb/idscan_"$version"_*.deb "$dist/"
+bash "$source/scripts/build-deb.sh" "$build/deb"
+cp "$build"/deb/idscan_*.deb "$dist/"
 
 (cd "$dist" && sha256sum -- idscan* >SHA256SUMS)
 ls -l "$dist"

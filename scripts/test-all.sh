@@ -10,11 +10,12 @@
 # with no library prefix, also alone in an empty root. The Windows tests
 # run the x86-64 program under wine64 and the 32-bit one under 32-bit wine
 # in qemu-i386 (test/wine32.sh, which sets itself up on first use). The
-# package stage builds the native program and the release
-# (scripts/release.sh: a static program for each Linux processor, both
-# Windows zips, the Debian package and SHA256SUMS) twice, in two folders,
-# and holds them to being the same byte for byte; then the package is held
-# to lintian, installed, tried and removed.
+# package stage builds the Debian source package and package and holds
+# them to lintian, then the release (scripts/release.sh: the source, a
+# static program for each Linux processor, both Windows zips, the Debian
+# package and SHA256SUMS) twice, by two users on two file systems, and
+# holds them to being the same byte for byte; then the package is
+# installed, tried and removed.
 #
 # Each build runs what can differ in it: an emulated processor (qemu) runs
 # the core's unit tests, the scan through a file's road and the end-to-end
@@ -51,7 +52,7 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
   autopkgtest openssh-server openssh-client python3-pytest
-  python3-pytest-xdist"
+  python3-pytest-xdist zip unzip file"
 # The stages, each line's one after the other, the lines in the order they
 # start: the longest first, so that the last to end are short. The Windows
 # stages share the wine servers that the wine set-up starts.
@@ -161,18 +162,18 @@ start_wine() {
     bash test/wine32.sh --start
 }
 
-# Reproducible builds: the native program, and the release
-# (scripts/release.sh: the static Linux programs, the Windows zips, the
-# Debian package and their sums) made twice, its packages without their
-# unit tests (the same .deb); then the Debian package: built with its
-# unit tests and held to lintian always; as root, installed and held to
-# its own test (debian/tests), then removed.
+# The Debian source package and package, built as the README's Install
+# command builds them, with the unit tests, and held to lintian; then two
+# releases (scripts/release.sh), their packages without their unit tests,
+# by two users on two file systems, compared file by file and held to what
+# they promise, the .deb above among them; as root, the package
+# installed and held to its own test (debian/tests), then removed.
 package() {
-  DEB_BUILD_OPTIONS=nocheck bash test/reproducible.sh "$PWD" release dist || return
   bash scripts/build-deb.sh || return
+  DEB_BUILD_OPTIONS=nocheck bash test/reproducible.sh "$PWD" dist build/deb || return
   if [ "$(id -u)" = 0 ]; then
     autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
-      build/deb/idscan -- null || return
+      build/deb/idscan-*/ -- null || return
     dpkg -r idscan
   fi
 }

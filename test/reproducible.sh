@@ -1,88 +1,160 @@
 #!/bin/bash
 # A build is reproducible: the same sources built twice, in two folders,
-# give the same program, byte for byte; for the Windows presets the same
-# zip too; with "deb", two builds of the Debian package give the same
-# .deb files; and with "dist", two runs of scripts/release.sh give the
-# same files and SHA256SUMS, which hold what the release promises: each
-# Linux program statically linked, and every file's sum.
-#   reproducible.sh SOURCE PRESET... [deb] [dist]
+# give the same program, byte for byte. With "dist", two releases
+# (scripts/release.sh) give the same files: the first from the git tree,
+# in a folder on the disk, by the caller; the second from the first's
+# source release unpacked on a tmpfs, with no git, by another user (as
+# root: the system user idscan-build, made here if need be). Each release
+# is then held to what it promises: its archives sorted, owned by 0/0 and
+# holding the user's README, the manual, the changelog and the notices;
+# each Linux program static and stripped; the README's download command
+# picking and checking each machine's archive; every file in SHA256SUMS.
+# With DEB, a folder that scripts/build-deb.sh filled, its .deb is the one
+# in the release.
+#   reproducible.sh SOURCE PRESET...
+#   reproducible.sh SOURCE dist [DEB]
 set -u
-source=$1
+source=$(realpath "$1")
 shift
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 same() {  # WHAT FILE1 FILE2
-  if cmp "$2" "$3"; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: two builds differ"
-    failures=$((failures + 1))
-  fi
+  if cmp "$2" "$3"; then ok "$1"; else fail "$1: two builds differ"; fi
 }
-# What a release holds: a tarball for each Linux processor, with a static
-# program, and the Windows zips, the Debian package and their sums.
+version=$(sed -n 's/^project(idscan VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+builder=idscan-build
+# Each machine as uname -m names it, and its qemu-user.
+machines="x86_64:x86_64 i686:i386 aarch64:aarch64 armv7l:arm s390x:s390x
+  ppc64le:ppc64le riscv64:riscv64"
+
+# Folder DIR of a release holds the Linux archives' files, or with
+# "windows" the Windows ones.
+holds_documents() {  # WHAT LISTING [windows]
+  local want="CHANGELOG.md LICENSE README.md THIRD-PARTY-NOTICES.txt idscan idscan.1"
+  [ "${3:-}" = windows ] && want="CHANGELOG.md LICENSE README.md THIRD-PARTY-NOTICES.txt idscan.exe idscan.html"
+  [ "$2" = "$want" ] && ok "$1 holds $2" || fail "$1 holds: $2"
+}
+
 release_holds() {  # DIST
-  local dist=$1 arch name listing
-  for arch in x86_64 i686 aarch64 armhf s390x ppc64el riscv64; do
-    name=$(cd "$dist" && echo idscan-*-"$arch"-linux.tar.gz)
-    listing=$(tar -tzf "$dist/$name" | sort | tr '\n' ' ')
-    [ "$listing" = "${name%.tar.gz}/ ${name%.tar.gz}/LICENSE ${name%.tar.gz}/README.md ${name%.tar.gz}/idscan ${name%.tar.gz}/idscan.1 " ] ||
-      { echo "FAIL $name holds: $listing"; failures=$((failures + 1)); continue; }
-    tar -xzf "$dist/$name" -C "$work" "${name%.tar.gz}/idscan"
-    if file "$work/${name%.tar.gz}/idscan" | grep -q 'statically linked'; then
-      echo "ok   $name: $(file -b "$work/${name%.tar.gz}/idscan" | cut -d, -f1-2), $(stat -c %s "$work/${name%.tar.gz}/idscan") bytes"
+  local dist=$1 tarball name entries program description zip pair
+  for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz "$dist/idscan-$version.tar.gz"; do
+    name=$(basename "$tarball" .tar.gz)
+    entries=$(tar -tzf "$tarball")
+    [ "$entries" = "$(LC_ALL=C sort <<<"$entries")" ] &&
+      [ "$(grep -vc "^$name/" <<<"$entries")" = 0 ] &&
+      ok "$name: in one folder, sorted" || fail "$name: entries not sorted in one folder"
+    [ -z "$(tar --numeric-owner -tvzf "$tarball" | awk '$2 != "0/0"')" ] &&
+      ok "$name: owned by 0/0" || fail "$name: entries not owned by 0/0"
+  done
+  for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz; do
+    name=$(basename "$tarball" .tar.gz)
+    holds_documents "$name" "$(tar -tzf "$tarball" | sed -n "s|^$name/\(.\)|\1|p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    tar -xzf "$tarball" -C "$dist/.." "$name/idscan"
+    program=$dist/../$name/idscan
+    description=$(file -b "$program")
+    case $description in
+      *"static-pie linked"*", stripped" | *"statically linked"*", stripped")
+        ok "$name: $(grep -o 'static[a-z -]*linked' <<<"$description"), stripped, $(stat -c %s "$program") bytes" ;;
+      *) fail "$name: not static and stripped: $description" ;;
+    esac
+  done
+  for zip in "$dist"/idscan-"$version"-windows-*.zip; do
+    name=$(basename "$zip" .zip)
+    holds_documents "$name" "$(unzip -Z1 "$zip" | sed -n "s|^$name/||p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" windows
+    # Info-ZIP's field 0x7875 holds the builder's user and group.
+    zipinfo -v "$zip" | grep -q 0x7875 && fail "$name: entries hold their owners" ||
+      ok "$name: entries hold no owners"
+  done
+  # The README's download command, on each machine, in a folder of the
+  # release's files; the program it unpacks runs alone under qemu-user.
+  local command
+  command=$(awk '/^<!-- test\/reproducible.sh runs the line below/ { on = 1 }
+    on && /^f=/ { print; exit }' "$source/README.md")
+  [ -n "$command" ] || fail "README.md: no download command"
+  for pair in $machines; do
+    mkdir -p "$dist/../pick/bin" && rm -rf "$dist/../pick/${pair%:*}" &&
+      cp -r "$dist" "$dist/../pick/${pair%:*}"
+    printf '#!/bin/sh\n[ "$1" = -s ] && echo Linux || echo %s\n' "${pair%:*}" >"$dist/../pick/bin/uname"
+    chmod +x "$dist/../pick/bin/uname"
+    if (cd "$dist/../pick/${pair%:*}" && PATH=$dist/../pick/bin:$PATH bash -c "$command" >/dev/null &&
+      [ "$(qemu-"${pair#*:}" idscan-*/idscan idscan-*/idscan)" = "$(printf '\tidscan %s' "$version")" ]); then
+      ok "download command on ${pair%:*}: picks, checks and unpacks a program that runs"
     else
-      echo "FAIL $name: $(file -b "$work/${name%.tar.gz}/idscan")"
-      failures=$((failures + 1))
+      fail "download command on ${pair%:*}"
     fi
   done
-  if (cd "$dist" && ls idscan-*-i686.zip idscan-*-x86_64.zip idscan_*.deb >/dev/null &&
-    sha256sum --quiet -c SHA256SUMS && [ "$(ls | wc -l)" = "$(($(wc -l <SHA256SUMS) + 1))" ]); then
-    echo "ok   SHA256SUMS: $(wc -l <"$dist/SHA256SUMS") files, each as summed"
+  if (cd "$dist" && ls idscan-*-windows-i686.zip idscan-*-windows-x86_64.zip idscan_*.deb \
+    "idscan-$version.tar.gz" >/dev/null && sha256sum --quiet -c SHA256SUMS &&
+    [ "$(ls | wc -l)" = "$(($(wc -l <SHA256SUMS) + 1))" ]); then
+    ok "SHA256SUMS: $(wc -l <"$dist/SHA256SUMS") files, each as summed"
   else
-    echo "FAIL SHA256SUMS: not the two zips, the package and a sum for each file"
-    failures=$((failures + 1))
+    fail "SHA256SUMS: not the source, the zips, the package and a sum for each file"
   fi
 }
 
+# The second release's builder: as root another user, who owns its folder.
+as_builder() {  # COMMAND...
+  local pass=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$tmpfs/home"
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}"
+    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}")
+  if [ "$(id -u)" = 0 ]; then
+    runuser -u "$builder" -- "${pass[@]}" "$@"
+  else
+    "${pass[@]}" "$@"
+  fi
+}
+
+two_releases() {  # [DEB]
+  local file
+  mkdir -p "$source/build"
+  disk=$(mktemp -d -p "$source/build")
+  tmpfs=$(mktemp -d -p /dev/shm)
+  trap 'rm -rf "$disk" "$tmpfs"' EXIT
+  [ "$(stat -f -c %T "$tmpfs")" = tmpfs ] && [ "$(stat -c %d "$disk")" != "$(stat -c %d "$tmpfs")" ] ||
+    { fail "no tmpfs at /dev/shm, apart from $disk's file system"; return; }
+  mkdir "$tmpfs/home"
+  if [ "$(id -u)" = 0 ]; then
+    id -u "$builder" >/dev/null 2>&1 || useradd --system --no-create-home "$builder"
+    echo "the first release by root in $disk, the second by $builder in $tmpfs (tmpfs)"
+  else
+    echo "not root: both releases by $(id -un), who cannot be another user;" \
+      "the first in $disk, the second in $tmpfs (tmpfs)"
+  fi
+  bash "$source/scripts/release.sh" "$disk/dist" "$disk/build" >"$disk/log" 2>&1 ||
+    { cat "$disk/log"; fail "the first release"; return; }
+  tar -xzf "$disk/dist/idscan-$version.tar.gz" -C "$tmpfs"
+  [ "$(id -u)" = 0 ] && chown -R "$builder:" "$tmpfs"
+  as_builder bash "$tmpfs/idscan-$version/scripts/release.sh" "$tmpfs/dist" "$tmpfs/build" \
+    >"$tmpfs/log" 2>&1 || { cat "$tmpfs/log"; fail "the second release"; return; }
+  [ "$(ls "$disk/dist")" = "$(ls "$tmpfs/dist")" ] || fail "the two releases hold other files"
+  for file in "$disk"/dist/*; do
+    same "$(basename "$file")" "$file" "$tmpfs/dist/$(basename "$file")"
+  done
+  release_holds "$disk/dist"
+  release_holds "$tmpfs/dist"
+  if [ -n "${1:-}" ]; then
+    (cd "$1" && grep -F "$(basename idscan_*_"$(dpkg --print-architecture)".deb)" "$disk/dist/SHA256SUMS" |
+      sha256sum --quiet -c -) && ok "$1's package is the release's" ||
+      fail "$1's package is not the release's"
+  fi
+}
+
+if [ "$1" = dist ]; then
+  two_releases "${2:-}"
+  [ $failures = 0 ]
+  exit
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 for preset in "$@"; do
-  if [ "$preset" = dist ]; then
-    for n in 1 2; do
-      bash "$source/scripts/release.sh" "$work/$n/dist" "$work/$n/build" >"$work/log" 2>&1 ||
-        { cat "$work/log"; exit 1; }
-    done
-    for file in "$work"/1/dist/*; do
-      same "$(basename "$file")" "$file" "$work/2/dist/$(basename "$file")"
-    done
-    release_holds "$work/1/dist"
-    continue
-  fi
-  if [ "$preset" = deb ]; then
-    for n in 1 2; do
-      bash "$source/scripts/build-deb.sh" "$work/$n/deb" >"$work/log" 2>&1 ||
-        { cat "$work/log"; exit 1; }
-    done
-    for deb in "$work"/1/deb/*.deb; do
-      same "$(basename "$deb")" "$deb" "$work/2/deb/$(basename "$deb")"
-    done
-    continue
-  fi
   for n in 1 2; do
     cmake -S "$source" -B "$work/$n/$preset" --preset "$preset" >"$work/log" 2>&1 &&
       cmake --build "$work/$n/$preset" --target idscan >>"$work/log" 2>&1 ||
       { cat "$work/log"; exit 1; }
-    if [ -f "$work/$n/$preset/idscan.exe" ]; then
-      (cd "$work/$n/$preset" && cpack) >>"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-    fi
   done
-  if [ -f "$work/1/$preset/idscan.exe" ]; then
-    same "$preset" "$work/1/$preset/idscan.exe" "$work/2/$preset/idscan.exe"
-    for zip in "$work/1/$preset"/*.zip; do
-      same "$preset $(basename "$zip")" "$zip" "$work/2/$preset/$(basename "$zip")"
-    done
-  else
-    same "$preset" "$work/1/$preset/idscan" "$work/2/$preset/idscan"
-  fi
+  program=idscan
+  [ -f "$work/1/$preset/idscan.exe" ] && program=idscan.exe
+  same "$preset" "$work/1/$preset/$program" "$work/2/$preset/$program"
 done
 [ $failures = 0 ]

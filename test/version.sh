@@ -14,8 +14,11 @@ want=$(printf '\tidscan %s' "$version")
 got=$(${IDSCAN_LAUNCHER:-} "$prog" "$prog"; echo x)
 [ "$got" = "$want"$'\n'x ] || fail "the program lists: $(printf %q "${got%x}")"
 
+# The Debian version is the upstream one and a revision of Debian's own.
 changelog=$(sed -n '1s/^idscan (\([^)]*\)).*/\1/p' "$src/debian/changelog")
-[ "$changelog" = "$version" ] || fail "debian/changelog says $changelog"
+[ "${changelog%-*}" = "$version" ] && [ "${changelog%-*}" != "$changelog" ] ||
+  fail "debian/changelog says $changelog"
+grep -qx "## $version" "$src/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 grep -q "^\.TH IDSCAN 1 [^ ]* \"idscan $version\"" "$src/src/idscan.1" ||
   fail "the man page states another version"
 
