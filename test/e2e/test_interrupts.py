@@ -157,23 +157,25 @@ def queue_used_up(how):
     """The RLIMIT_SIGPENDING for a run that must find no entry free in the
     user's queue of pending signals: 0 ("none allowed"), or QUEUE_LIMIT
     while another process, blocking a real-time signal, holds that many
-    queued ("filled by another process")."""
+    queued ("filled by another process"). The queue is the user's, so
+    other processes' signals come and go in it: the filler keeps it topped
+    up, and the run starts once it is full."""
     if how == "none allowed":
         yield 0
         return
     filler = subprocess.Popen([sys.executable, "-c", """
-import os, resource, signal, sys
+import os, resource, signal, time
 resource.setrlimit(resource.RLIMIT_SIGPENDING, (%d, %d))
 signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGRTMIN})
-for _ in range(%d):
+print("blocked", flush=True)
+while True:
     os.kill(os.getpid(), signal.SIGRTMIN)
-print("full", flush=True)
-sys.stdin.read()
-""" % (QUEUE_LIMIT, QUEUE_LIMIT, 2 * QUEUE_LIMIT)], stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE)
+    time.sleep(0.001)
+""" % (QUEUE_LIMIT, QUEUE_LIMIT)], stdout=subprocess.PIPE)
     try:
-        assert filler.stdout.readline() == b"full\n"
-        assert queued(filler.pid) >= QUEUE_LIMIT
+        assert filler.stdout.readline() == b"blocked\n"
+        while queued(filler.pid) < QUEUE_LIMIT:
+            time.sleep(0.001)
         yield QUEUE_LIMIT
     finally:
         filler.kill()
