@@ -60,3 +60,8 @@ SearchForm search_form(CpuFeatures cpu) {
 bool dense_scan_form(CpuFeatures cpu) {
   return cpu.avx512bw && cpu.avx512vbmi2;
 }
+
+StartUpChoice choice_from(const CpuidWords &words) {
+  const CpuFeatures cpu = features_from(words);
+  return StartUpChoice{search_form(cpu), dense_scan_form(cpu)};
+}

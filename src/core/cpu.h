@@ -43,4 +43,12 @@ SearchForm search_form(CpuFeatures cpu);
 // 64-byte masks (BW).
 bool dense_scan_form(CpuFeatures cpu);
 
+// Both choices, from one reading of what the processor and the system
+// report: the start-up dispatch makes them here and nowhere else.
+struct StartUpChoice {
+  SearchForm search;
+  bool dense;
+};
+StartUpChoice choice_from(const CpuidWords &words);
+
 #endif  // IDSCAN_CORE_CPU_H_

@@ -12,13 +12,10 @@
 #include <immintrin.h>
 #include <stdint.h>
 
-#include "cpu.h"
 #include "dense.h"
 #include "search.h"
 
 const size_t kWindow = 64;
-
-const bool kDenseScanRuns = dense_scan_form(cpu_features());
 
 __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
     const unsigned char *p, unsigned c) {

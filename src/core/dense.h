@@ -10,8 +10,9 @@
 
 const bool kDenseScanBuilt = IDSCAN_DENSE_SCAN != 0;
 
-// Whether this processor runs the dense scan; scan_dense is called only
-// where it does.
+// Whether this processor runs the dense scan, as the start-up dispatch
+// chose it with the searches' form (search-x86.cc); scan_dense is called
+// only where it does.
 extern const bool kDenseScanRuns;
 
 // The room in `out` that scan_dense needs before each window.

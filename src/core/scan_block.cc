@@ -79,7 +79,12 @@ static const unsigned char *copy_text(const unsigned char *p,
   return p;
 }
 
-Scan scan_start() { return Scan{nullptr, nullptr, kSearching}; }
+Scan scan_start() {
+  Scan scan = {nullptr, nullptr, kSearching, false};
+  if constexpr (kDenseScanBuilt)
+    scan.dense = kDenseScanRuns;
+  return scan;
+}
 
 bool scan_block(Scan *scan, Sink *sink) {
   const unsigned char *p = scan->next;
@@ -93,7 +98,7 @@ bool scan_block(Scan *scan, Sink *sink) {
       // the dense scan takes whole windows of them.
       const bool here = starts_marker(p, end);
       if constexpr (kDenseScanBuilt) {
-        if (here && kDenseScanRuns) {
+        if (here && scan->dense) {
           const unsigned char *q = take_dense(p, end, sink, &state);
           if (q != p) {
             p = q;

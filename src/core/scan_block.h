@@ -25,6 +25,9 @@ struct Scan {
   const unsigned char *next;  // the next byte to scan
   const unsigned char *end;   // the end of the block handed over
   ScanState state;
+  // Whether the dense scan may take windows: where this processor runs it
+  // (kDenseScanRuns). A bench turns it off to time the searches alone.
+  bool dense;
 };
 
 // A scan in its initial state, with no block yet.

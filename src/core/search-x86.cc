@@ -5,9 +5,14 @@
 #include "search-x86.h"
 
 #include "cpu.h"
+#include "dense.h"
 #include "search.h"
 
-static const SearchForm kForm = search_form(cpu_features());
+static const StartUpChoice kChoice = choice_from(cpuid_words());
+static const SearchForm kForm = kChoice.search;
+
+// Read only once the program runs, after this file's start-up has made it.
+const bool kDenseScanRuns = kDenseScanBuilt && kChoice.dense;
 
 // The one dispatch: each search's form for this processor.
 template <Search *kPlain, Search *kSse2, Search *kAvx2>
