@@ -16,6 +16,7 @@
 #include "guarded_block.h"
 #include "reference_scanner.h"
 #include "scan_cases.h"
+#include "search.h"
 
 namespace {
 
@@ -177,27 +178,128 @@ TEST(ScanBlock, DenseMarkersMatchReference) {
   }
 }
 
-TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
-  if constexpr (!kDenseScanBuilt) {
-    GTEST_SKIP() << "this build has no dense scan (64-bit Linux on x86 only)";
+// The dense scan's tests need a processor that runs it; the log says
+// whether this one did.
+#define SKIP_WITHOUT_DENSE_SCAN()                                       \
+  if (!scan_start().dense)                                              \
+  GTEST_SKIP() << "the dense scan is not tested here: it needs x86-64 " \
+                  "Linux and AVX-512BW with VBMI2, saved by the system"
+
+// scan_dense, which only builds with the dense scan link.
+const unsigned char *dense(const unsigned char *p, const unsigned char *end,
+                           unsigned char *out, size_t room, size_t *written,
+                           bool *copying) {
+  if constexpr (kDenseScanBuilt) {
+    return scan_dense(p, end, out, room, written, copying);
   } else {
-    if (!kDenseScanRuns)
-      GTEST_SKIP() << "this processor lacks AVX-512BW or AVX-512 VBMI2";
-    string input;
-    for (int i = 0; i < 100; i++)
-      input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+    *written = 0;
+    *copying = false;
+    return p;
+  }
+}
+
+string lines_of(size_t length, size_t count) {
+  string lines;
+  for (size_t i = 0; i < count; i++)
+    lines +=
+        "@(#)" + string(length - 5, static_cast<char>('a' + i % 26)) + "\n";
+  return lines;
+}
+
+TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  string input;
+  for (int i = 0; i < 100; i++)
+    input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+  const unsigned char *p = guarded_copy(bytes(input), input.size());
+  unsigned char out[4096];
+  size_t written;
+  bool copying;
+  const unsigned char *q =
+      dense(p, p + input.size(), out, sizeof out, &written, &copying);
+  ASSERT_GE(q - p, 64);  // it took windows, not the line-by-line path
+  const string taken(reinterpret_cast<const char *>(p),
+                     static_cast<size_t>(q - p));
+  EXPECT_EQ(
+      string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
+      reference_scan(taken));
+}
+
+// It stops at the first window in which no marker ends, inside the text
+// that runs through it if there is one: lines of up to a window's length
+// never stop it.
+TEST(DenseScan, LeavesAtAWindowWithNoMarkerEnd) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  for (size_t length : {10u, 61u, 62u, 63u, 64u, 65u, 66u, 127u, 128u, 129u}) {
+    // Markerless bytes after the lines, so that it stops before the end.
+    const string input = lines_of(length, 20) + string(2 * kDenseWindow, 'z');
+    size_t stop = 0;  // the first window with no marker's last byte in it
+    for (; stop + kDenseWindow + kMarkerSize - 1 <= input.size();
+         stop += kDenseWindow) {
+      bool ends = false;
+      for (size_t at = 0; at < 20 * length; at += length)
+        ends = ends || (at + kMarkerSize - 1 >= stop &&
+                        at + kMarkerSize - 1 < stop + kDenseWindow);
+      if (!ends)
+        break;
+    }
     const unsigned char *p = guarded_copy(bytes(input), input.size());
     unsigned char out[4096];
     size_t written;
     bool copying;
     const unsigned char *q =
-        scan_dense(p, p + input.size(), out, sizeof out, &written, &copying);
-    ASSERT_GE(q - p, 64);  // it took windows, not the line-by-line path
-    const string taken(reinterpret_cast<const char *>(p),
-                       static_cast<size_t>(q - p));
+        dense(p, p + input.size(), out, sizeof out, &written, &copying);
+    EXPECT_EQ(static_cast<size_t>(q - p), stop) << length;
+    const string taken = input.substr(0, static_cast<size_t>(q - p));
     EXPECT_EQ(
         string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
-        reference_scan(taken));
+        reference_scan(taken))
+        << length;
+  }
+}
+
+// After a line that outruns a window, the searches take kDenseRest markers
+// at a line's start, then the dense scan tries again; a stop for the
+// block's end or the room is no reason to rest.
+TEST(DenseScan, RestsAfterALongLineAndComesBack) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  const string long_line = lines_of(200, 1);
+  struct Row {
+    const char *what;
+    string input;
+    size_t block;  // where the first block ends (0: the whole input)
+    size_t room;   // the sink's room (0: all of it)
+    unsigned rest;
+  };
+  const Row kRows[] = {
+      {"a long line", long_line, 0, 0, kDenseRest},
+      {"short lines after it, one short of the rest",
+       long_line + lines_of(10, kDenseRest - 1), 0, 0, 1},
+      {"as many as the rest", long_line + lines_of(10, kDenseRest), 0, 0, 0},
+      {"more: taken by the dense scan, which does not rest",
+       long_line + lines_of(10, kDenseRest + 200), 0, 0, 0},
+      {"two long lines", long_line + long_line, 0, 0, kDenseRest - 1},
+      {"a long line cut by the block's end", long_line, 70, 0, 0},
+      {"a long line where the room runs short", long_line, 0, 100, 0},
+  };
+  static Sink sink;
+  for (const Row &row : kRows) {
+    const size_t block = row.block == 0 ? row.input.size() : row.block;
+    sink_start(&sink, false);
+    sink.used = room_start(row.room);
+    Scan scan = scan_start();
+    scan.next = guarded_copy(bytes(row.input), block);
+    scan.end = scan.next + block;
+    string out;
+    bool done = scan_block(&scan, &sink);
+    EXPECT_EQ(scan.dense_rest, row.rest) << row.what;
+    while (!done) {
+      take_out(&sink, &out, row.room);
+      done = scan_block(&scan, &sink);
+    }
+    EXPECT_EQ(scan_cut(row.input, {block}, false, row.room),
+              reference_scan(row.input))
+        << row.what;
   }
 }
 

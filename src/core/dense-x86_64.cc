@@ -15,8 +15,6 @@
 #include "dense.h"
 #include "search.h"
 
-const size_t kWindow = 64;
-
 __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) static uint64_t equal(
     const unsigned char *p, unsigned c) {
   return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p),
@@ -31,7 +29,7 @@ scan_dense(const unsigned char *p, const unsigned char *end, unsigned char *out,
   unsigned char *const w_end = out + room;
   unsigned char carry = 0;  // in a text at the window's start
   uint64_t pending = 0;     // marker ends that fall in the next window
-  while (static_cast<size_t>(end - p) >= kWindow + kLast &&
+  while (static_cast<size_t>(end - p) >= kDenseWindow + kLast &&
          static_cast<size_t>(w_end - w) >= kDenseRoom) {
     const uint64_t term = equal(p, '\0') | equal(p, '\n') | equal(p, '\r');
     const uint64_t starts = equal(p, kMarker[0]) & equal(p + 1, kMarker[1]) &
@@ -42,16 +40,16 @@ scan_dense(const unsigned char *p, const unsigned char *end, unsigned char *out,
     const uint64_t tabs = last & ~sum;
     const uint64_t ends = term & sum;
     const uint64_t keep = (~term & ~sum) | last | ends;
-    if (keep == 0 && carry == 0)
-      break;  // markers have thinned out: the search takes over
+    if (last == 0)
+      break;  // no marker ends here: the searches take over
     __m512i v = _mm512_loadu_si512(p);
     v = _mm512_mask_blend_epi8(tabs, v, _mm512_set1_epi8('\t'));
     v = _mm512_mask_blend_epi8(ends, v, _mm512_set1_epi8('\n'));
     _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, v));
     w += __builtin_popcountll(keep);
     carry = carry_out;
-    pending = starts >> (kWindow - kLast);
-    p += kWindow;
+    pending = starts >> (kDenseWindow - kLast);
+    p += kDenseWindow;
   }
   *written = static_cast<size_t>(w - out);
   *copying = carry != 0;

@@ -15,13 +15,18 @@ const bool kDenseScanBuilt = IDSCAN_DENSE_SCAN != 0;
 // only where it does.
 extern const bool kDenseScanRuns;
 
-// The room in `out` that scan_dense needs before each window.
+// The bytes scan_dense takes at a time.
+const size_t kDenseWindow = 64;
+
+// The room in `out` that scan_dense needs before each window: it writes
+// the window's lines with one store of a whole window.
 const size_t kDenseRoom = 64;
 
-// Scans from p, in state Searching, a 64-byte window at a time for as long
-// as each window holds a marker or continues a text, and while at least a
-// window and the three bytes after it lie before `end` and `out` has
-// kDenseRoom bytes of room within `room`. Writes the report lines to
+// Scans from p, in state Searching, a window at a time for as long as a
+// marker ends in each window (a text that runs on through a window with
+// none is left to the searches, which pass over it faster), and while at
+// least a window and the three bytes after it lie before `end` and `out`
+// has kDenseRoom bytes of room within `room`. Writes the report lines to
 // `out` and their length to *written. Returns where it stopped (p itself
 // if it took no window), with *copying telling whether that is inside a
 // text, whose tab has been written.

@@ -42,10 +42,12 @@ static bool put_short_line(Sink *sink, const unsigned char *text, size_t n,
 
 // Hands markers that follow one another to the dense scan, where the sink
 // has room for it. Returns where it stopped, p if it took nothing, and sets
-// *state to Copying if that is inside a text.
+// *state to Copying if that is inside a text. Where it stopped there for a
+// window with no marker end, and not for the block's end or the room, it
+// rests: *rest becomes kDenseRest.
 static const unsigned char *take_dense(const unsigned char *p,
                                        const unsigned char *end, Sink *sink,
-                                       ScanState *state) {
+                                       ScanState *state, unsigned *rest) {
   unsigned char *w = sink_reserve(sink, kDenseRoom);
   if (w == nullptr)
     return p;
@@ -54,8 +56,12 @@ static const unsigned char *take_dense(const unsigned char *p,
   const unsigned char *q =
       scan_dense(p, end, w, sink_room(sink), &written, &copying);
   sink_commit(sink, written);
-  if (copying)
+  if (copying) {
     *state = kCopying;
+    if (static_cast<size_t>(end - q) >= kDenseWindow + kMarkerSize - 1 &&
+        sink_room(sink) >= kDenseRoom)
+      *rest = kDenseRest;
+  }
   return q;
 }
 
@@ -80,7 +86,7 @@ static const unsigned char *copy_text(const unsigned char *p,
 }
 
 Scan scan_start() {
-  Scan scan = {nullptr, nullptr, kSearching, false};
+  Scan scan = {nullptr, nullptr, kSearching, false, 0};
   if constexpr (kDenseScanBuilt)
     scan.dense = kDenseScanRuns;
   return scan;
@@ -98,8 +104,11 @@ bool scan_block(Scan *scan, Sink *sink) {
       // the dense scan takes whole windows of them.
       const bool here = starts_marker(p, end);
       if constexpr (kDenseScanBuilt) {
-        if (here && scan->dense) {
-          const unsigned char *q = take_dense(p, end, sink, &state);
+        if (here && scan->dense && scan->dense_rest > 0) {
+          scan->dense_rest--;
+        } else if (here && scan->dense) {
+          const unsigned char *q =
+              take_dense(p, end, sink, &state, &scan->dense_rest);
           if (q != p) {
             p = q;
             continue;

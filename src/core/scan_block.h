@@ -28,7 +28,16 @@ struct Scan {
   // Whether the dense scan may take windows: where this processor runs it
   // (kDenseScanRuns). A bench turns it off to time the searches alone.
   bool dense;
+  // Markers at a line's start left to the searches before the dense scan
+  // tries again: it rests where lines run past its windows.
+  unsigned dense_rest;
 };
+
+// Where a line runs past a window of the dense scan with no marker in it,
+// the searches are faster; they take this many markers found right at a
+// line's start before it tries again. Each try costs more than the window
+// it takes: tried every 64 lines of 128 bytes, it made them 19 % slower.
+const unsigned kDenseRest = 1024;
 
 // A scan in its initial state, with no block yet.
 Scan scan_start();
