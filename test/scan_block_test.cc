@@ -303,4 +303,32 @@ TEST(DenseScan, RestsAfterALongLineAndComesBack) {
   }
 }
 
+// Each window's lines go out in one store of a whole window: with the
+// sink's room at its buffer's end anywhere from none to two windows, nothing
+// may land past the buffer, and every line goes out.
+TEST(DenseScan, StoresOnlyIntoTheRoom) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  static struct {
+    Sink sink;
+    unsigned char after[64];
+  } guarded;
+  const string input = lines_of(10, 200);
+  for (size_t room = 1; room <= 2 * kDenseWindow + 2; room++) {
+    memset(guarded.after, 0x55, sizeof guarded.after);
+    sink_start(&guarded.sink, false);
+    guarded.sink.used = kSinkSize - room;
+    Scan scan = scan_start();
+    scan.next = guarded_copy(bytes(input), input.size());
+    scan.end = scan.next + input.size();
+    string out;
+    while (!scan_block(&scan, &guarded.sink)) {
+      ASSERT_EQ(guarded.after[0], 0x55) << "room " << room;
+      take_out(&guarded.sink, &out, room);
+    }
+    ASSERT_EQ(guarded.after[0], 0x55) << "room " << room;
+    take_out(&guarded.sink, &out, room);
+    EXPECT_EQ(out, reference_scan(input)) << "room " << room;
+  }
+}
+
 }  // namespace

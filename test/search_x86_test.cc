@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "cpu.h"
+#include "dense.h"
 #include "search-x86.h"
 #include "search.h"
 #include "search_forms.h"
@@ -170,6 +171,32 @@ TEST(StartUpChoice, EachSearchCallsTheChosenForm) {
   EXPECT_EQ(
       terminator_search_in_use(),
       pick(find_terminator_plain, find_terminator_sse2, find_terminator_avx2));
+}
+
+// The dense scan runs by the same reading of the processor and the system
+// as the searches: the one start-up choice, which takes AVX-512 only where
+// the system saves its state (XCR0) too. Needs a machine that runs it.
+TEST(StartUpChoice, DenseScanByTheSameFeatureTest) {
+  const CpuidWords words = cpuid_words();
+  const StartUpChoice choice = choice_from(words);
+  if (!kDenseScanBuilt || !choice.dense)
+    GTEST_SKIP() << "the dense scan's choice is not tested here: it needs "
+                    "x86-64 Linux and AVX-512BW with VBMI2, saved by the "
+                    "system";
+  EXPECT_TRUE(kDenseScanRuns);
+  EXPECT_EQ(choice.search, search_form(cpu_features()));
+  // This processor's words with one AVX-512 state not saved, or XGETBV
+  // not allowed: the same bits in CPUID, and no dense scan.
+  const unsigned kAvx512States[] = {5, 6, 7};
+  for (unsigned state : kAvx512States) {
+    CpuidWords unsaved = words;
+    unsaved.xcr0 &= ~(uint64_t{1} << state);
+    EXPECT_FALSE(choice_from(unsaved).dense) << "state " << state;
+    EXPECT_EQ(choice_from(unsaved).search, kAvx2Search) << "state " << state;
+  }
+  CpuidWords no_xsave = words;
+  no_xsave.leaf1_ecx &= ~(1u << kOsXsaveBit);
+  EXPECT_FALSE(choice_from(no_xsave).dense);
 }
 
 }  // namespace
