@@ -79,6 +79,12 @@ int main(int argc, char **argv) {
   if (rounds < 1 || rounds > kMaxRounds)
     return 2;
   const bool dense_runs = scan_start().dense;
+  if (dense_runs)
+    printf("This processor runs the dense scan.\n\n");
+  else
+    printf(
+        "This processor has no dense scan (it needs AVX-512BW and VBMI2 "
+        "on x86-64 Linux): the searches' side only.\n\n");
   printf("| line bytes | dense | searches | dense / searches |\n");
   printf("|---|---|---|---|\n");
   size_t out = 0;

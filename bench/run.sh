@@ -1,11 +1,14 @@
 #!/bin/bash
-# Benchmarks idscan against the read floor, cat and grep on each corpus and
-# writes the table to docs/benchmarks.md.
+# Benchmarks idscan against the floors (read; read and write; open, read
+# and close for small files), beside cat, grep and ripgrep, on each corpus;
+# then the dense scan against the searches over a sweep of line lengths
+# (dense_sweep.cc), and the README's one-machine recipes over /usr
+# (recipe.sh). Writes the tables to docs/benchmarks.md.
 #   bench/run.sh [ROUNDS [RUNS]]     (default 5 rounds of 5 runs per command)
 #   BEFORE=path/to/old/idscan bench/run.sh ...   also compares the build
 #                                    with that one (compare.py)
-# Needs hyperfine, valgrind, strace and GNU time (apt-get install hyperfine
-# valgrind strace time). Times are medians over a warm page cache, the
+# Needs hyperfine, valgrind, strace, GNU time, ripgrep and GNU parallel
+# (apt-get install hyperfine valgrind strace time ripgrep parallel). Times are medians over a warm page cache, the
 # commands of a round interleaved and their order turned by one each round,
 # so that none always runs in the wake of cat's written gigabyte; every
 # command writes to a real file, since GNU grep stops at the first match
@@ -17,12 +20,13 @@ runs=${2:-5}
 export LC_ALL=C
 
 cmake --preset release -S .. >/dev/null
-cmake --build ../build/release -j "$(nproc)" >/dev/null
+cmake --build ../build/release -j "$(nproc)" --target idscan dense_sweep >/dev/null
 ./make-corpora.sh >/dev/null
 g++ -O2 -std=c++17 -o out/read_floor read_floor.cc
 g++ -O3 -std=c++17 -o out/touch_floor touch_floor.cc
 g++ -O2 -std=c++17 -o out/copy_floor copy_floor.cc
 idscan=$(realpath ../build/release/idscan)
+../build/release/dense_sweep >out/dense_sweep.md
 
 corpora="programs small random at-dense marker-dense long-text"
 for corpus in $corpora; do
@@ -39,6 +43,7 @@ for corpus in $corpora; do
     "cat" "cat $file > out/cat.out"
     "grep-c" "grep -a -c -F '@(#)' $file > out/grep-c.out"
     "grep-o" "grep -a -o -P '@\\(#\\)\\K[^\\x00\\n\\r]*' $file > out/grep-o.out"
+    "rg-c" "rg -a -c -F '@(#)' $file > out/rg-c.out"
   )
   count=$((${#commands[@]} / 2))
   for round in $(seq "$rounds"); do
@@ -115,16 +120,19 @@ import json, os, statistics, subprocess, sys
 rounds, runs = int(sys.argv[1]), int(sys.argv[2])
 copied = sys.argv[3].split()
 corpora = sys.argv[4:]
-# Each corpus: (baseline, idscan / baseline at most), (which grep,
-# grep / idscan at least), peak MiB at most.
+# Each corpus: idscan / the read floor at most, idscan / the read-and-write
+# floor into a file at most (None: no target), peak MiB at most. A target
+# is against a floor measured in the same rounds, never against a peer,
+# whose speed moves with its version and the machine.
 targets = {
-    'programs': (('floor', 1.2), ('grep-c', 2.5), 4),
-    'small': (('floor', 1.25), ('grep-c', 1.15), 4),
-    'random': (('floor', 1.5), ('grep-c', 1.5), 4),
-    'at-dense': (('floor', 2.5), ('grep-c', 1.0), 4),
-    'marker-dense': (('cat', 2.0), ('grep-o', 4.0), 4),
-    'long-text': (('cat', None), ('grep-o', 10.0), 4),
+    'programs': (1.2, None, 4),
+    'small': (1.25, None, 4),
+    'random': (1.5, None, 4),
+    'at-dense': (2.5, None, 4),
+    'marker-dense': (None, 2.0, 4),
+    'long-text': (None, None, 4),
 }
+peers = ('grep-c', 'grep-o', 'rg-c')
 names = {
     'programs': "real programs and libraries, 1 GiB",
     'small': "20,000 small files (data and headers, under 64 KiB)",
@@ -147,32 +155,37 @@ print('Made by `bench/run.sh` on %s, %d cores (%s). Medians over %d rounds of '
       '`floor` reads the files in 256 KiB blocks and does nothing else; '
       '`touch` reads them the same way and loads every byte once; `cat` copies them to the output file; '
       '`grep -c` is `grep -a -c -F \'@(#)\'`; `grep -o` is '
-      '`grep -a -o -P \'@\\(#\\)\\K[^\\x00\\n\\r]*\'`, both with LC_ALL=C.\n'
+      '`grep -a -o -P \'@\\(#\\)\\K[^\\x00\\n\\r]*\'`, both with LC_ALL=C; '
+      '`rg -c` is `rg -a -c -F \'@(#)\'` (%s). '
+      'For small files the read floor is the floor of opening, reading and closing each. '
+      'The targets are against the floors; the peers are figures beside them. '
+      'The dense scan %s.\n'
       % (subprocess.run(['date', '+%Y-%m-%d'], capture_output=True, text=True).stdout.strip(),
-         os.cpu_count(), cpu, rounds, runs))
-print('| corpus | idscan | floor | touch | cat | grep -c | grep -o | idscan / floor | idscan / cat | grep / idscan | peak memory | instructions per byte |')
-print('|---|---|---|---|---|---|---|---|---|---|---|---|')
+         len(os.sched_getaffinity(0)), cpu, rounds, runs,
+         subprocess.run(['sh', '-c', 'rg --version | head -1'], capture_output=True, text=True).stdout.strip(),
+         'ran' if 'runs the dense scan' in open('out/dense_sweep.md').read() else
+         'did not run (this processor lacks AVX-512BW or VBMI2)'))
+print('| corpus | idscan | floor | touch | cat | grep -c | grep -o | rg -c | idscan / floor | grep -c / floor | grep -o / floor | rg -c / floor | peak memory | instructions per byte |')
+print('|---|---|---|---|---|---|---|---|---|---|---|---|---|---|')
 per_line = None
 for corpus in corpora:
-    ratios = {'floor': [], 'cat': [], 'grep': []}
+    ratios = {k: [] for k in ('idscan',) + peers}
     times = {}
-    (base, base_max), (which, grep_min), mem_max = targets[corpus]
+    floor_max, _, mem_max = targets[corpus]
     for r in range(1, rounds + 1):
         res = {x['command']: x['median'] for x in
                json.load(open('out/%s.%d.json' % (corpus, r)))['results']}
         for k, v in res.items():
             times.setdefault(k, []).append(v)
-        ratios['floor'].append(res['idscan'] / res['floor'])
-        ratios['cat'].append(res['idscan'] / res['cat'])
-        ratios['grep'].append(res[which] / res['idscan'])
+        for k in ratios:
+            ratios[k].append(res[k] / res['floor'])
     t = {k: statistics.median(v) * 1000 for k, v in times.items()}
     r = {k: statistics.median(v) for k, v in ratios.items()}
-    def cell(kind):
+    def cell(kind, most=None):
         text = '%.2f [%.2f–%.2f]' % (r[kind], min(ratios[kind]), max(ratios[kind]))
-        if base == kind and base_max is not None:
-            text += ' (at most %.2f: %s)' % (base_max, mark(r[kind] <= base_max))
+        if most is not None:
+            text += ' (at most %.2f: %s)' % (most, mark(r[kind] <= most))
         return text
-    rg = r['grep']
     rss = int(open('out/%s.rss' % corpus).read()) / 1024
     if os.path.exists('out/%s.ir' % corpus):
         ir = int(open('out/%s.ir' % corpus).read())
@@ -181,12 +194,11 @@ for corpus in corpora:
             per_line = ir / int(open('out/%s.lines' % corpus).read())
     else:
         ir_cell = '-'
-    grep_cell = '%s %.2f [%.2f–%.2f] (at least %.2f: %s)' % (
-        which, rg, min(ratios['grep']), max(ratios['grep']), grep_min, mark(rg >= grep_min))
     mem_cell = '%.1f MiB (at most %d: %s)' % (rss, mem_max, mark(rss <= mem_max))
-    print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %s | %s | %s | %s |' % (
+    print('| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %s | %s | %s | %s | %s | %s |' % (
         names[corpus], t['idscan'], t['floor'], t['touch'], t['cat'], t['grep-c'], t['grep-o'],
-        cell('floor'), cell('cat'), grep_cell, mem_cell, ir_cell))
+        t['rg-c'], cell('idscan', floor_max), cell('grep-c'), cell('grep-o'), cell('rg-c'),
+        mem_cell, ir_cell))
 print('\nOutput about as large as the input, against the read-and-write floor '
       '(`copy`: 512 KiB blocks read and written as they stand) and `cat`, '
       'into a file (written over, not truncated) and into a pipe that `cat` empties into /dev/null; '
@@ -206,6 +218,10 @@ for corpus in copied:
         t = {k: statistics.median(v) * 1000 for k, v in times.items()}
         cells = ['%.2f [%.2f–%.2f]' % (statistics.median(v), min(v), max(v))
                  for v in ratios.values()]
+        copy_max = targets[corpus][1]
+        if into == 'file' and copy_max is not None:
+            cells[0] += ' (at most %.2f: %s)' % (
+                copy_max, mark(statistics.median(ratios['copy']) <= copy_max))
         print('| %s | %s | %.0f ms | %.0f ms | %.0f ms | %s | %s |' % (
             names[corpus], into, t['idscan'], t['copy'], t['cat'], *cells))
 size = int(open('out/long-text-512.size').read())
@@ -222,6 +238,19 @@ print('\nPeak memory is the maximum resident set of the whole process '
       '(GNU time). Instructions per byte are counted by callgrind over the '
       'first 32 MiB of each corpus, start-up included.')
 PY
+
+{
+  printf '\n## The dense scan against the searches\n\n'
+  printf 'Made by `bench/dense_sweep` in the same run: the scan core alone, in the one program, '
+  printf 'over 64 MiB of lines of each length (marker and line end included) held in memory, '
+  printf 'in 512 KiB blocks, its output dropped; 11 rounds, the two ways interleaved and their order turned each round; '
+  printf 'medians, and the median ratio within a round with its lowest and highest. '
+  printf 'A machine without AVX-512BW and VBMI2 shows the searches side only.\n\n'
+  cat out/dense_sweep.md
+  printf '\n## The one-machine recipes\n\n'
+  printf 'Made by `bench/recipe.sh` in the same run.\n\n'
+  bash recipe.sh /usr "$(nproc)" "$rounds"
+} | tee -a ../docs/benchmarks.md
 
 if [ -n "${BEFORE:-}" ]; then
   {
