@@ -55,8 +55,10 @@ for corpus in $corpora; do
     hyperfine -i -w 1 -r "$runs" --export-json "out/$corpus.$round.json" \
       "${args[@]}" >/dev/null
   done
-  # Peak resident memory, in KiB.
-  /usr/bin/time -f %M -o "out/$corpus.rss" sh -c "$idscan $file >out/idscan.out"
+  # Peak resident memory, in KiB: of idscan itself, not of a shell that
+  # expands the small files' glob.
+  # shellcheck disable=SC2086
+  /usr/bin/time -f %M -o "out/$corpus.rss" "$idscan" $file >out/idscan.out
   # Instructions per input byte, on the first 32 MiB.
   if [ "$corpus" = small ]; then
     continue
@@ -114,6 +116,10 @@ done
 # Written whole: a tab, every byte after the marker, a line end.
 stat -c %s out/idscan.out >out/long-text-512.size
 
+# The instructions per byte on each processor are insns.sh's, which takes
+# its own time: that section, at the end of the page, is kept as it stands.
+insns_section='## Instructions per byte on each Linux processor'
+sed -n "/^$insns_section/,\$p" ../docs/benchmarks.md >out/insns-section.md
 python3 - "$rounds" "$runs" "$copied" $corpora <<'PY' | tee ../docs/benchmarks.md
 import json, os, statistics, subprocess, sys
 
@@ -234,8 +240,8 @@ print('\nA single 512 MiB text with no terminator: peak memory %.1f MiB; '
       'written %s (%d bytes out).' %
       (int(open('out/long-text-512.rss').read()) / 1024,
        'whole' if size == (512 << 20) - 4 + 2 else '**not whole**', size))
-print('\nPeak memory is the maximum resident set of the whole process '
-      '(GNU time). Instructions per byte are counted by callgrind over the '
+print('\nPeak memory is the maximum resident set of idscan\'s process '
+      '(GNU time), started with the paths themselves. Instructions per byte are counted by callgrind over the '
       'first 32 MiB of each corpus, start-up included.')
 PY
 
@@ -261,4 +267,8 @@ if [ -n "${BEFORE:-}" ]; then
     printf 'Files are written over, not truncated.\n\n'
     python3 compare.py "$BEFORE" "$idscan" 11
   } | tee -a ../docs/benchmarks.md
+fi
+
+if [ -s out/insns-section.md ]; then
+  { printf '\n'; cat out/insns-section.md; } >>../docs/benchmarks.md
 fi
