@@ -45,6 +45,9 @@ def pytest_addoption(parser):
     group.addoption("--holder", default=None,
                     help="the Windows helper that holds a file open "
                          "(holder.exe)")
+    group.addoption("--crash", default=None,
+                    help="the Windows helper that crashes as asked "
+                         "(crash.exe)")
     group.addoption("--slower", type=int, default=1,
                     help="how much slower this build runs of itself (3 for "
                          "the sanitizers'): deadlines grow as much")
@@ -93,7 +96,8 @@ def program(request, tmp_path_factory):
         launcher=shlex.split(config.getoption("launcher")),
         eol=config.getoption("eol") or ("crlf" if on_windows else "lf"),
         windows=on_windows,
-        holder=given_path(config, "holder"))
+        holder=given_path(config, "holder"),
+        crash=given_path(config, "crash"))
     if not os.path.exists(prog.path):
         pytest.exit("no program at %s: build it, or give --idscan" % prog.path, 2)
     if not prog.launcher and not on_windows and sys.platform == "linux":

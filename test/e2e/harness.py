@@ -31,10 +31,12 @@ START = 1.0
 GRACE = 2
 # How a run that crashed ends: by SIGILL, SIGABRT, SIGBUS, SIGFPE or
 # SIGSEGV, as the parent or a shell tells it; under wine, by the low byte of
-# an illegal instruction's or an access violation's exception code. A run of
-# a case that fails so is noted in `crashes`, and no case after it runs.
+# an access violation's, an illegal instruction's or a division by zero's
+# exception code (the 32-bit wine under qemu reports that division as an
+# invalid floating-point operation, 0x90). A run of a case that fails so is
+# noted in `crashes`, and no case after it runs.
 CRASHED = {-4, -6, -7, -8, -11, 132, 134, 135, 136, 139}
-CRASHED_ON_WINDOWS = {5, 29}
+CRASHED_ON_WINDOWS = {0x05, 0x1D, 0x94, 0x90}
 crashes = []
 
 
@@ -63,6 +65,7 @@ class Program:
     windows: bool = False
     shim: str = None
     holder: str = None
+    crash: str = None
 
     def argv(self, *args):
         return self.launcher + [self.path] + [str(a) for a in args]

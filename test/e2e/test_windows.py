@@ -4,6 +4,7 @@ code page and past the plain path limit, the console, and Ctrl-C.
 The console here is wine's: it draws what a program writes with cursor and
 spacing sequences of its own, which console_text takes out.
 """
+import dataclasses
 import fcntl
 import os
 import random
@@ -184,3 +185,16 @@ def test_windows_grace_end_ends_the_open_line(program):
         "time's end was not reached" % result.ended_after
     assert (result.out[-2:], result.err, result.status) == (b"\r\n", b"", 58)
     assert result.out == b"\t" + b"x" * (len(result.out) - 3) + b"\r\n"
+
+
+# A program that crashes, run as the program under test is, must end as a
+# crash ends it, so that a case it ran in fails and the rest stay unrun.
+@pytest.mark.parametrize("way", ["null", "trap", "divide"])
+def test_windows_crash_is_seen_as_one(program, way):
+    if not program.crash:
+        pytest.skip("needs the helper that crashes (--crash)")
+    crashing = dataclasses.replace(program, path=program.crash)
+    result = crashing.run(way)
+    assert result.status in harness.CRASHED, \
+        "a crash by %s ended with status %s" % (way, result.status)
+    harness.crashes.clear()
