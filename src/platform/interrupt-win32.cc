@@ -2,35 +2,77 @@
 
 #include "interrupt.h"
 #include "wait-win32.h"
-#include "write.h"
+
+// The handler only takes note, as on POSIX: it marks the interrupt, wakes
+// a read that waits, starts the ticker that cuts short a write that
+// waits, and returns. The main thread alone writes, counts the grace time
+// and ends the process.
 
 // The status of a console program that Ctrl-C ends.
 const UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-// How often the interrupt's thread cuts short a read that waits.
-const DWORD kCancelEveryMs = 10;
+// After an interrupt the ticker looks every tick for a write that waits.
+const DWORD kTickMs = 10;
+// Far longer than a handler that only takes note takes to return.
+const DWORD kHandlerEndMs = 1000;
+const DWORD kNotYet = 0xFFFFFFFE;  // the longest a timer waits, about 49 days
+
+// Whether an interrupt is caught, has come, or ends the process by itself
+// (the run's work done): one word, so that the handler and stop_catching
+// cannot both decide.
+enum Catching : LONG { kCatching, kCaught, kNotCatching };
+static volatile LONG catching = kNotCatching;
 
 volatile LONG in_wait = 0;
-static volatile LONG caught = 0;
+volatile LONG waits_begun = 0;
 static HANDLE main_thread;
+static HANDLE woken;
+static HANDLE ticker;
+static HANDLE noting;  // the thread of the handler that noted, if it returns
+static volatile ULONGLONG grace_end = 0;  // in GetTickCount64's milliseconds
 
-// Runs on a thread of its own, while the main thread goes on: it cuts
-// short a read that waits, so that the main thread ends the run at once.
-// If the main thread has not ended the process within the grace time (a
-// write blocked on a reader that has stopped), this one does. Windows ends
-// the process anyway once the handler of a closing console returns.
+// Cuts short the write the main thread waits in. Where nothing does
+// (under wine, a write into a POSIX pipe whose reader has stopped: the
+// cancel finds nothing to cancel), the same write still waiting after the
+// grace time, counted from the interrupt or from the main thread's start
+// of it, ends the process, as the system ends it where a closing
+// console's handler returns.
+static void CALLBACK tick(void *, BOOLEAN) {
+  static LONG stuck = -1;  // the write that waits, and for how many ticks
+  static DWORD ticks = 0;
+  const LONG wait = waits_begun;
+  if (in_wait == 0)
+    return;
+  CancelSynchronousIo(main_thread);
+  if (wait != stuck) {
+    stuck = wait;
+    ticks = 0;
+  } else if (++ticks >= kGraceSeconds * 1000 / kTickMs || grace_over()) {
+    TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
+  }
+}
+
+// Runs on a thread of its own (CtrlRoutine), while the main thread goes
+// on. Once the run's work is done, the next handler, the system's own,
+// ends the process. A closing console ends the process once its handler
+// returns: that one waits, without writing, for the main thread to end it.
 static BOOL WINAPI note(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
       event != CTRL_CLOSE_EVENT)
     return FALSE;
-  InterlockedExchange(&caught, 1);
-  for (DWORD waited = 0; waited < kGraceSeconds * 1000;
-       waited += kCancelEveryMs) {
-    if (in_wait != 0)
-      CancelSynchronousIo(main_thread);
-    Sleep(kCancelEveryMs);
+  const LONG was = InterlockedCompareExchange(&catching, kCaught, kCatching);
+  if (was == kNotCatching)
+    return FALSE;
+  if (was == kCatching) {
+    if (event != CTRL_CLOSE_EVENT)
+      DuplicateHandle(GetCurrentProcess(), GetCurrentThread(),
+                      GetCurrentProcess(), &noting, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    ChangeTimerQueueTimer(nullptr, ticker, kTickMs, kTickMs);
+    SetEvent(woken);
   }
-  end_open_lines();
-  ExitProcess(kInterruptedStatus);
+  if (event == CTRL_CLOSE_EVENT)
+    Sleep(INFINITE);
+  return TRUE;
 }
 
 // Ctrl-C stays ignored where the process was started with it ignored: the
@@ -38,19 +80,39 @@ static BOOL WINAPI note(DWORD event) {
 void catch_interrupts() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                   &main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  woken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Made here, not by the handler: a thread that starts while the main
+  // thread ends the process made wine fail its start (a "client error").
+  CreateTimerQueueTimer(&ticker, nullptr, tick, nullptr, kNotYet, 0,
+                        WT_EXECUTEINTIMERTHREAD);
+  catching = kCatching;
   SetConsoleCtrlHandler(note, TRUE);
 }
 
-bool interrupted() { return caught != 0; }
+bool interrupted() { return catching == kCaught; }
 
-// Ctrl-C then ends the process as it ends any console program.
 bool stop_catching() {
-  SetConsoleCtrlHandler(note, FALSE);
-  return interrupted();
+  return InterlockedCompareExchange(&catching, kNotCatching, kCatching) !=
+         kCatching;
 }
 
-// The interrupt's thread counts the grace time and ends the process.
-void start_grace() {}
-bool grace_over() { return false; }
+bool wait_for_io(HANDLE h, OVERLAPPED *io) {
+  HANDLE either[] = {io->hEvent, woken};
+  if (WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0)
+    return true;
+  CancelIoEx(h, io);
+  return false;
+}
 
-void end_by_interrupt() { ExitProcess(kInterruptedStatus); }
+void start_grace() { grace_end = GetTickCount64() + kGraceSeconds * 1000; }
+
+bool grace_over() { return grace_end != 0 && GetTickCount64() >= grace_end; }
+
+// Once the handler's thread has ended: under wine, a process that ended
+// while that thread was ending was at times killed instead (SIGKILL) or
+// told of a "client error".
+void end_by_interrupt() {
+  if (noting != nullptr)
+    WaitForSingleObject(noting, kHandlerEndMs);
+  ExitProcess(kInterruptedStatus);
+}

@@ -7,10 +7,11 @@
 // How long the last writes may wait after an interrupt.
 const unsigned kGraceSeconds = 2;
 
-// Per platform: from here on an interrupt only takes note of itself, and
-// from then on a call that waits is cut short (on POSIX every few
-// milliseconds, on Windows a read), so that the run learns of it. An
-// interrupt that was ignored when the tool started stays ignored.
+// From here on an interrupt only takes note of itself, and from then on a
+// call that waits is cut short, so that the run learns of it: on POSIX
+// every few milliseconds; on Windows a read at once, and a write by a
+// timer's thread every few milliseconds. An interrupt that was ignored
+// when the tool started stays ignored.
 void catch_interrupts();
 
 // Whether an interrupt has come.
@@ -20,9 +21,7 @@ bool interrupted();
 // itself, as it ends any program. Returns whether one came before.
 bool stop_catching();
 
-// Starts the grace time; grace_over tells when it is over. On Windows the
-// interrupt's thread ends the process at its end instead, since a write
-// that waits there is never cut short.
+// Starts the grace time; grace_over tells when it is over.
 void start_grace();
 bool grace_over();
 

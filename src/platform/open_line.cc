@@ -6,7 +6,7 @@
 
 // Standard input, output and error: bit fd is set while a line is open
 // there. One word, not an array, so that a stream number out of range can
-// reach no memory; read from a signal handler or the interrupt's thread.
+// reach no memory.
 const int kStreams = 3;
 static volatile sig_atomic_t open_lines;
 

@@ -1,8 +1,8 @@
-// A read that may wait (a pipe nobody writes to) is marked while it runs,
-// so that the interrupt's thread can cut it short with CancelSynchronousIo.
-// That thread tries again until the read is left, since the interrupt may
-// come just before the read starts; one that came before the mark is seen
-// here, and the read is not made.
+// Calls that may wait, and how an interrupt ends their wait: a read is
+// made overlapped and waited for together with the interrupt's event; a
+// write that waits is cut short by the ticker an interrupt starts, every
+// tick while it is marked, since an interrupt that came just before the
+// write started has nothing yet to cut short.
 #ifndef IDSCAN_PLATFORM_WAIT_WIN32_H_
 #define IDSCAN_PLATFORM_WAIT_WIN32_H_
 
@@ -11,16 +11,20 @@
 #include "interrupt.h"
 
 extern volatile LONG in_wait;
+extern volatile LONG waits_begun;
 
-// Runs `call` unless an interrupt has come; false then.
+// Waits for the overlapped call `io` on `h` to end: false where an
+// interrupt came first or meanwhile, which cancels it. The call's result
+// is then GetOverlappedResult's, waiting for the cancel.
+bool wait_for_io(HANDLE h, OVERLAPPED *io);
+
+// Runs `call`, a write that may wait, marked for the ticker.
 template <typename Call>
-bool wait_unless_interrupted(Call call) {
+void cut_short_after_interrupt(Call call) {
+  InterlockedIncrement(&waits_begun);
   InterlockedExchange(&in_wait, 1);
-  const bool go = !interrupted();
-  if (go)
-    call();
+  call();
   InterlockedExchange(&in_wait, 0);
-  return go;
 }
 
 #endif  // IDSCAN_PLATFORM_WAIT_WIN32_H_

@@ -5,6 +5,7 @@
 
 #include "open_line.h"
 #include "utf16-win32.h"
+#include "wait-win32.h"
 #include "write.h"
 
 bool is_terminal(int fd) {
@@ -24,10 +25,17 @@ static bool has(unsigned set, int fd) {
   return fd >= 0 && fd < kMaxTextFd && (set >> fd & 1u) != 0;
 }
 
+// Into a pipe, whole lines of at most this much a write, with their CR LF
+// line ends. Windows documents no size up to which a pipe takes a write
+// whole, but a write no larger than the buffer CreatePipe gives by
+// default, or under wine than a POSIX pipe's PIPE_BUF, goes whole or waits
+// whole where the pipe is nearly full: a reader that stops then leaves
+// whole lines.
+const size_t kPipeWrite = 4096;
+
 // Line ends become CR LF here rather than in the runtime's text mode,
 // which writes in chunks of its own size: each write of whole lines stays
-// one write. Windows documents no size up to which a pipe takes a write
-// whole.
+// one write.
 size_t ready_output(int fd, OutputKind kind) {
   if (fd >= 0 && fd < kMaxTextFd) {
     if (_setmode(fd, _O_BINARY) == _O_TEXT)
@@ -35,45 +43,69 @@ size_t ready_output(int fd, OutputKind kind) {
     if (kind == kDiagnostics && is_terminal(fd))
       unicode_console |= 1u << fd;
   }
-  return SIZE_MAX;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(h) != FILE_TYPE_PIPE)
+    return SIZE_MAX;
+  return has(text_mode, fd) ? kPipeWrite / 2 : kPipeWrite;  // all LF, at most
 }
 
 // Writes with WriteFile, whose errors tell a reader that has gone (a pipe
 // broken, being closed, or no longer connected) from other failures; the
-// runtime's write maps some of them to errors that do not. A console
-// program's interrupt cuts no write short: the handler's grace time ends
-// one that blocks.
-static Outcome write_raw(HANDLE h, const unsigned char *p, size_t n) {
+// runtime's write maps some of them to errors that do not. After an
+// interrupt a write that waits is cut short (kCutShort); *wrote tells how
+// much went out.
+static Outcome write_raw(HANDLE h, const unsigned char *p, size_t n,
+                         size_t *wrote) {
   const size_t kMaxWrite = 1u << 30;
-  while (n > 0) {
+  *wrote = 0;
+  while (*wrote < n) {
+    const size_t left = n - *wrote;
     DWORD done = 0;
-    if (!WriteFile(h, p, static_cast<DWORD>(n < kMaxWrite ? n : kMaxWrite),
-                   &done, nullptr)) {
-      const DWORD error = GetLastError();
+    BOOL written = FALSE;
+    DWORD error = 0;
+    cut_short_after_interrupt([&] {
+      written =
+          WriteFile(h, p + *wrote,
+                    static_cast<DWORD>(left < kMaxWrite ? left : kMaxWrite),
+                    &done, nullptr);
+      error = GetLastError();
+    });
+    *wrote += done;
+    if (!written) {
       if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
           error == ERROR_PIPE_NOT_CONNECTED)
         return kReaderGone;
+      if (error == ERROR_OPERATION_ABORTED)
+        return kCutShort;
+      *wrote = n;
       return kDone;  // a full disk: ignored
     }
     if (done == 0)
       break;
-    p += done;
-    n -= done;
   }
+  *wrote = n;
   return kDone;
 }
 
 // A console shows UTF-16 written with WriteConsoleW whatever its code page;
-// bytes written to it would be shown in that code page.
-static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
+// bytes written to it would be shown in that code page. A console that
+// does not take it (paused, on Windows) is waited for until an interrupt.
+static Outcome write_console(HANDLE console, const unsigned char *p, size_t n,
+                             size_t *wrote) {
   static wchar_t shown[2 * kConsoleBatch];
-  while (n > 0) {
+  *wrote = 0;
+  while (*wrote < n) {
     size_t taken;
-    const size_t used = console_text(p, n, shown, &taken);
-    DWORD written;
-    WriteConsoleW(console, shown, static_cast<DWORD>(used), &written, nullptr);
-    p += taken;
-    n -= taken;
+    const size_t used = console_text(p + *wrote, n - *wrote, shown, &taken);
+    BOOL written = FALSE;
+    cut_short_after_interrupt([&] {
+      DWORD units;
+      written = WriteConsoleW(console, shown, static_cast<DWORD>(used), &units,
+                              nullptr);
+    });
+    if (!written && GetLastError() == ERROR_OPERATION_ABORTED)
+      return kCutShort;
+    *wrote += taken;
   }
   return kDone;
 }
@@ -82,6 +114,15 @@ static Outcome write_console(HANDLE console, const unsigned char *p, size_t n) {
 // one write of whole lines from there holds goes out as one write here,
 // however many line ends it has.
 static unsigned char crlf[2 * IDSCAN_SINK_SIZE];
+
+// How many of the bytes at p went out in the first `wrote` bytes of their
+// CR LF form.
+static size_t taken_by(const unsigned char *p, size_t wrote) {
+  size_t at = 0;
+  for (size_t used = 0; used < wrote; at++)
+    used += p[at] == '\n' ? 2 : 1;
+  return at;
+}
 
 // Writes [p, p + n) with CR LF line ends, each write ending at a line end
 // where the buffer holds one; sets *taken to the bytes of p that went out.
@@ -104,43 +145,46 @@ static Outcome write_crlf(HANDLE h, const unsigned char *p, size_t n,
     used = whole_used;
     at = whole_at;
   }
-  *taken = at;
-  return write_raw(h, crlf, used);
+  size_t wrote;
+  const Outcome outcome = write_raw(h, crlf, used, &wrote);
+  *taken = wrote == used ? at : taken_by(p, wrote);
+  return outcome;
 }
 
-static Outcome write_text(int fd, HANDLE h, const unsigned char *p, size_t n) {
+static Outcome write_text(int fd, HANDLE h, const unsigned char *p, size_t n,
+                          size_t *done) {
   if (has(unicode_console, fd))
-    return write_console(h, p, n);
+    return write_console(h, p, n, done);
   if (!has(text_mode, fd))
-    return write_raw(h, p, n);
-  while (n > 0) {
+    return write_raw(h, p, n, done);
+  *done = 0;
+  while (*done < n) {
     size_t taken;
-    const Outcome outcome = write_crlf(h, p, n, &taken);
+    const Outcome outcome = write_crlf(h, p + *done, n - *done, &taken);
+    *done += taken;
     if (outcome != kDone)
       return outcome;
-    p += taken;
-    n -= taken;
   }
   return kDone;
 }
 
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
-  *done = n;
   const Outcome outcome =
-      write_text(fd, reinterpret_cast<HANDLE>(_get_osfhandle(fd)), p, n);
-  if (outcome == kDone && n > 0)
-    note_last_byte(fd, p[n - 1]);
+      write_text(fd, reinterpret_cast<HANDLE>(_get_osfhandle(fd)), p, n, done);
+  if (outcome == kReaderGone)
+    *done = n;
+  else if (*done > 0)
+    note_last_byte(fd, p[*done - 1]);
   return outcome;
 }
 
-// Only into a file on disk, which takes a write at once; a line end from
-// this thread into a pipe would wait behind the main thread's write.
+// On the main thread, once the grace time is over: where the output does
+// not take the line end at once, the ticker cuts its write short.
 void end_open_lines() {
-  static const unsigned char kCrLf[] = {'\r', '\n'};
+  static const unsigned char kLf[] = {'\n'};
   for (int fd = 1; fd <= 2; fd++) {
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    const bool with_cr = has(text_mode, fd);
-    if (line_open(fd) && GetFileType(h) == FILE_TYPE_DISK)
-      write_raw(h, with_cr ? kCrLf : kCrLf + 1, with_cr ? 2 : 1);
+    size_t done;
+    if (line_open(fd))
+      write_some(fd, kLf, 1, &done);
   }
 }

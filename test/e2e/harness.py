@@ -584,9 +584,11 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
         under_way = b"\twhole\n"
     under_way = program.text(under_way)
     if output.startswith("stalled-") or output == "paused-pipe":
-        # Full: it has held the same for a while, and the program waits.
+        # Full: it has held the same for a while, and the program waits
+        # (which wine shows otherwise: there the first alone tells).
         before, same = -1, 0
-        while (same < 20 or not waits(proc.pid)) and proc.poll() is None:
+        while (same < 20 or not (program.windows or waits(proc.pid))) \
+                and proc.poll() is None:
             now = _held(output, reader)
             same = same + 1 if now == before and now > 0 else 0
             before = now

@@ -166,23 +166,29 @@ def test_windows_long_line_into_a_text_mode_file(program, data):
             harness.reports(data, program.eol), b"", 0)
 
 
-def test_windows_grace_end_ends_the_open_line(program):
-    # Ctrl-C while a long text is under way from a FIFO that then gives
-    # nothing more: wine cannot cut a read of a FIFO short, so the run ends
-    # by the grace time, and the interrupt's thread writes the open line's
-    # end into the file on disk that standard output is.
+def feeding_a_long_text():
+    """The FIFO `feed`, which gives a long text and then nothing more, its
+    writer staying; returns the writer's descriptor."""
     os.mkfifo("feed")
-    feed = os.open("feed", os.O_RDWR)  # a writer that stays
+    feed = os.open("feed", os.O_RDWR)
+    fcntl.fcntl(feed, harness.F_SETPIPE_SZ, 1 << 20)
+    os.write(feed, b"@(#)" + b"x" * (600 << 10))
+    return feed
+
+
+# Ctrl-C while a long text is under way from a FIFO that then gives
+# nothing more: the read that waits ends at once, and the text gets its
+# line end, into a file and into a pipe that is being read.
+@pytest.mark.parametrize("output", ["file", "pipe"])
+def test_windows_interrupt_ends_the_open_line(program, output):
+    feed = feeding_a_long_text()
     try:
-        fcntl.fcntl(feed, harness.F_SETPIPE_SZ, 1 << 20)
-        os.write(feed, b"@(#)" + b"x" * (600 << 10))
-        result = harness.interrupt(program, "INT", "file", "none", "feed",
+        result = harness.interrupt(program, "INT", output, "none", "feed",
                                    under_way=b"\t" + b"x" * (400 << 10))
     finally:
         os.close(feed)
-    assert result.ended_after >= 0.9 * harness.GRACE, \
-        "ended %.2f s after Ctrl-C: the read was cut short, and the grace " \
-        "time's end was not reached" % result.ended_after
+    assert result.ended_after < 1.5, \
+        "ended %.2f s after Ctrl-C, by the grace time" % result.ended_after
     assert (result.out[-2:], result.err, result.status) == (b"\r\n", b"", 58)
     assert result.out == b"\t" + b"x" * (len(result.out) - 3) + b"\r\n"
 
@@ -198,3 +204,20 @@ def test_windows_crash_is_seen_as_one(program, way):
     assert result.status in harness.CRASHED, \
         "a crash by %s ended with status %s" % (way, result.status)
     harness.crashes.clear()
+
+
+# Ctrl-C while the output is a pipe that nobody reads: the run ends by
+# the grace time, and the pipe holds whole lines, all of them in order,
+# since each write goes whole or waits whole.
+def test_windows_stalled_pipe_keeps_lines_whole(program):
+    lines = b"".join(b"@(#)line %d\n" % i for i in range(300000))
+    write("lines", lines)
+    result = harness.interrupt(program, "INT", "stalled-pipe", "none", "lines")
+    assert result.ended_after >= 0.9 * harness.GRACE, \
+        "ended %.2f s after Ctrl-C" % result.ended_after
+    assert (result.err, result.status) == (b"", 58)
+    want = harness.reports(lines, program.eol)
+    assert result.out and want.startswith(result.out) and \
+        result.out.endswith(b"\r\n"), \
+        "the pipe holds %d bytes, ending %r" % (len(result.out),
+                                                result.out[-20:])
