@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <io.h>
-#include <string.h>
 #include <windows.h>
 
 #include "input.h"
@@ -12,7 +11,7 @@ static wchar_t wide_path[kMaxWidePath];
 static wchar_t extended[kMaxWidePath];
 
 Outcome open_input(const char *path, Input *in) {
-  if (utf8_to_utf16(path, strlen(path) + 1, wide_path, kMaxWidePath) == 0)
+  if (utf16_from_wtf8(path, wide_path, kMaxWidePath) == 0)
     return kNoFile;
   // Share everything, so that a file another program is still writing can
   // be scanned, whether or not that program lets it be renamed or deleted

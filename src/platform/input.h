@@ -12,7 +12,8 @@ struct Input {
 };
 
 // Opens an existing file for raw byte reading: kDone, kNoFile or
-// kCutShort. The path is UTF-8 on Windows and raw bytes elsewhere.
+// kCutShort. The path is WTF-8 on Windows (utf16-win32.h) and raw bytes
+// elsewhere.
 Outcome open_input(const char *path, Input *in);
 
 // Whether open_input would open `path` as a file to scan (kDone or

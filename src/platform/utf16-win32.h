@@ -6,6 +6,14 @@
 #include <stddef.h>
 #include <wchar.h>
 
+// A Windows name is any string of UTF-16 units, whose surrogates need not
+// pair. WTF-8 carries it in bytes without loss: UTF-8, where a lone
+// surrogate too takes its three-byte form. Each of these converts up to
+// and with the NUL, into at most `room` units or bytes at `out`, and
+// returns how many it wrote: 0 if they do not fit.
+size_t wtf8_from_utf16(const wchar_t *p, char *out, size_t room);
+size_t utf16_from_wtf8(const char *p, wchar_t *out, size_t room);
+
 // Converts the n UTF-8 bytes at p into at most `room` UTF-16 units at
 // `out` and returns how many it wrote: 0 if they do not fit. A NUL among
 // the bytes is converted too.
