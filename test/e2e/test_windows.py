@@ -112,6 +112,16 @@ def test_windows_console_report_lines(program):
         b"        a\r\n        b\r\n", b"", 0)
 
 
+# Report text is shown in the console's code page (wine's here is 437),
+# a byte a character, not decoded as UTF-8.
+def test_windows_console_report_text_in_its_code_page(program):
+    write("f", b"@(#)caf\xc3\xa9\n@(#)\xe9\n")
+    result = harness.on_terminal(program, "stdout", "f")
+    shown = "        caf\u251c\u2310\r\n        \u0398\r\n".encode()
+    assert (b"\xc3\xa9\xe9".decode("cp437"), console_text(result.out),
+            result.status) == ("\u251c\u2310\u0398", shown, 0)
+
+
 def test_windows_interrupt_cuts_a_waiting_read_short(program, holder):
     # Ctrl-C while the program reads a pipe that gives nothing more: the
     # read is cut short and the run ends at once, with the whole line
