@@ -30,14 +30,14 @@ static HANDLE ticker;
 static HANDLE noting;  // the thread of the handler that noted, if it returns
 static volatile ULONGLONG grace_end = 0;  // in GetTickCount64's milliseconds
 
-// Cuts short the write the main thread waits in. Where nothing does
+// Cuts short the marked call the main thread waits in. Where nothing does
 // (under wine, a write into a POSIX pipe whose reader has stopped: the
-// cancel finds nothing to cancel), the same write still waiting after the
+// cancel finds nothing to cancel), the same call still waiting after the
 // grace time, counted from the interrupt or from the main thread's start
 // of it, ends the process, as the system ends it where a closing
 // console's handler returns.
 static void CALLBACK tick(void *, BOOLEAN) {
-  static LONG stuck = -1;  // the write that waits, and for how many ticks
+  static LONG stuck = -1;  // the call that waits, and for how many ticks
   static DWORD ticks = 0;
   const LONG wait = waits_begun;
   if (in_wait == 0)

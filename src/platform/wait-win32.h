@@ -1,8 +1,8 @@
-// Calls that may wait, and how an interrupt ends their wait: a read is
-// made overlapped and waited for together with the interrupt's event; a
-// write that waits is cut short by the ticker an interrupt starts, every
-// tick while it is marked, since an interrupt that came just before the
-// write started has nothing yet to cut short.
+// Calls that may wait, and how an interrupt ends their wait: a read of a
+// pipe, FIFO or device is made overlapped and waited for together with the
+// interrupt's event; any other call that waits is cut short by the ticker
+// an interrupt starts, every tick while it is marked, since an interrupt
+// that came just before the call started has nothing yet to cut short.
 #ifndef IDSCAN_PLATFORM_WAIT_WIN32_H_
 #define IDSCAN_PLATFORM_WAIT_WIN32_H_
 
@@ -18,7 +18,8 @@ extern volatile LONG waits_begun;
 // is then GetOverlappedResult's, waiting for the cancel.
 bool wait_for_io(HANDLE h, OVERLAPPED *io);
 
-// Runs `call`, a write that may wait, marked for the ticker.
+// Runs `call`, a synchronous read or write that may wait, marked for the
+// ticker.
 template <typename Call>
 void cut_short_after_interrupt(Call call) {
   InterlockedIncrement(&waits_begun);
