@@ -13,6 +13,7 @@ struct Avx2 {
   static Vec load(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   }
+  static Vec two_on(const unsigned char *p, Vec, Vec) { return load(p + 2); }
   static Vec splat(unsigned c) {
     return _mm256_set1_epi8(static_cast<char>(c));
   }

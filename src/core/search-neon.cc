@@ -16,6 +16,11 @@ struct Neon {
   using Vec = uint8x16_t;
   static const size_t kBytes = 16;
   static Vec load(const unsigned char *p) { return vld1q_u8(p); }
+  // 32-bit Arm's loads take no offset, so a load at p + 2 would need an
+  // address of its own; the extract costs one instruction there and here.
+  static Vec two_on(const unsigned char *, Vec here, Vec next) {
+    return vextq_u8(here, next, 2);
+  }
   static Vec splat(unsigned c) { return vdupq_n_u8(static_cast<uint8_t>(c)); }
   static Vec equal(Vec a, Vec b) { return vceqq_u8(a, b); }
   static Vec both(Vec a, Vec b) { return vandq_u8(a, b); }

@@ -13,6 +13,7 @@ struct Sse2 {
   static Vec load(const unsigned char *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }
+  static Vec two_on(const unsigned char *p, Vec, Vec) { return load(p + 2); }
   static Vec splat(unsigned c) { return _mm_set1_epi8(static_cast<char>(c)); }
   static Vec equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }

@@ -1,6 +1,10 @@
 // The searches written once over a type of basic vector operations, V:
 //   V::Vec, V::kBytes       a vector and the bytes it holds
 //   V::load(p)              kBytes bytes from p, unaligned
+//   V::two_on(p, here, next) the kBytes bytes from p + 2, where here and next
+//                           hold those from p and from p + kBytes: a load
+//                           again, or where a load takes no offset, a byte
+//                           extract of the two
 //   V::splat(c)             c in every byte
 //   V::equal(a, b)          all ones in each byte where a and b agree
 //   V::both(a, b), V::either(a, b)
@@ -34,16 +38,14 @@ const size_t kMaskBytes = 64;
 // The loops test this many vectors at once.
 const size_t kTurnVectors = 4;
 
-template <class V>
-typename V::Vec equal_at(const unsigned char *p, unsigned c) {
-  return V::equal(V::load(p), V::splat(c));
-}
-
 // A set byte for each start in [p, p + kBytes) with '@' there and '#' two
-// bytes on.
+// bytes on. Reads the 2 * kBytes bytes from p.
 template <class V>
 typename V::Vec starts_at(const unsigned char *p) {
-  return V::both(equal_at<V>(p, kMarker[0]), equal_at<V>(p + 2, kMarker[2]));
+  const typename V::Vec here = V::load(p);
+  const typename V::Vec on = V::two_on(p, here, V::load(p + V::kBytes));
+  return V::both(V::equal(here, V::splat(kMarker[0])),
+                 V::equal(on, V::splat(kMarker[2])));
 }
 
 // Whether `test` (starts_at, low_bytes) sets any byte of a turn from p.
@@ -108,8 +110,10 @@ template <class V>
 const unsigned char *find_marker_with(const unsigned char *p,
                                       const unsigned char *end) {
   const size_t turn = kTurnVectors * V::kBytes;
-  if (static_cast<size_t>(end - p) >= turn + kLookahead) {
-    const unsigned char *last = end - (turn + kLookahead);
+  // The turn's last '#' test may read the vector after it.
+  const size_t reach = turn + V::kBytes;
+  if (static_cast<size_t>(end - p) >= reach) {
+    const unsigned char *last = end - reach;
     for (; p <= last; p += turn) {
       if (!any_in_turn<V, starts_at<V>>(p))
         continue;

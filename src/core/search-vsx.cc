@@ -28,6 +28,7 @@ struct Vsx {
             : "Z"(*reinterpret_cast<const unsigned char(*)[16]>(p)));
     return v;
   }
+  static Vec two_on(const unsigned char *p, Vec, Vec) { return load(p + 2); }
   static Vec splat(unsigned c) {
     return vec_splats(static_cast<unsigned char>(c));
   }
