@@ -35,8 +35,9 @@ namespace {
 const size_t kLookahead = kMarkerSize - 1;
 // Candidate starts are checked 64 at a time, one bit each.
 const size_t kMaskBytes = 64;
-// The loops test this many vectors at once.
-const size_t kTurnVectors = 4;
+// The loops test this many vectors at once: the loop's count and branch
+// and the test for any set byte, dearer on 32-bit Arm, come once a turn.
+const size_t kTurnVectors = 8;
 
 // A set byte for each start in [p, p + kBytes) with '@' there and '#' two
 // bytes on. Reads the 2 * kBytes bytes from p.
