@@ -18,6 +18,11 @@ using Bytes = __vector unsigned char;
 const Bytes kTopBits = {56,  48,  40,  32, 24, 16, 8,  0,
                         120, 112, 104, 96, 88, 80, 72, 64};
 
+// A vector operand, not a byte array, lets the compiler keep each load's
+// offset in a register and address by two registers: POWER8's vector loads
+// take no immediate offset.
+typedef Bytes Unaligned __attribute__((aligned(1)));
+
 struct Vsx {
   using Vec = Bytes;
   static const size_t kBytes = 16;
@@ -25,7 +30,7 @@ struct Vsx {
     Vec v;
     __asm__("lxvd2x %x0,%y1"
             : "=wa"(v)
-            : "Z"(*reinterpret_cast<const unsigned char(*)[16]>(p)));
+            : "Z"(*reinterpret_cast<const Unaligned *>(p)));
     return v;
   }
   static Vec two_on(const unsigned char *p, Vec, Vec) { return load(p + 2); }
