@@ -24,7 +24,9 @@ const char kMarkerBytes[] = {'@', '(', '#', ')'};
 inline void expect_same(Search *fast, Search *plain,
                         const std::string &alphabet) {
   std::mt19937 rng(7);
-  std::vector<unsigned char> buf(200);
+  // Longer than every form's turn and the vector after it (at most 288
+  // bytes, AVX2's), so that the turns run.
+  std::vector<unsigned char> buf(400);
   for (int round = 0; round < 300; round++) {
     const size_t density = 1 + rng() % 60;
     for (unsigned char &c : buf)

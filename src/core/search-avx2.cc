@@ -10,6 +10,7 @@ namespace {
 struct Avx2 {
   using Vec = __m256i;
   static const size_t kBytes = 32;
+  static const size_t kTurnVectors = 8;
   static Vec load(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   }

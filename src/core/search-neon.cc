@@ -15,6 +15,9 @@ const uint8_t kByteBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
 struct Neon {
   using Vec = uint8x16_t;
   static const size_t kBytes = 16;
+  // Sixteen where the others take eight: 32-bit Arm's test for any set
+  // byte passes through memory, and a longer turn takes it less often.
+  static const size_t kTurnVectors = 16;
   static Vec load(const unsigned char *p) { return vld1q_u8(p); }
   // 32-bit Arm's loads take no offset, so a load at p + 2 would need an
   // address of its own; the extract costs one instruction there and here.

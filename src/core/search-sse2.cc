@@ -10,6 +10,7 @@ namespace {
 struct Sse2 {
   using Vec = __m128i;
   static const size_t kBytes = 16;
+  static const size_t kTurnVectors = 8;
   static Vec load(const unsigned char *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }

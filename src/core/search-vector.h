@@ -1,5 +1,8 @@
 // The searches written once over a type of basic vector operations, V:
 //   V::Vec, V::kBytes       a vector and the bytes it holds
+//   V::kTurnVectors         how many vectors the loops test at once: the
+//                           loop's count and branch and the test for any
+//                           set byte come once a turn
 //   V::load(p)              kBytes bytes from p, unaligned
 //   V::two_on(p, here, next) the kBytes bytes from p + 2, where here and next
 //                           hold those from p and from p + kBytes: a load
@@ -35,9 +38,6 @@ namespace {
 const size_t kLookahead = kMarkerSize - 1;
 // Candidate starts are checked 64 at a time, one bit each.
 const size_t kMaskBytes = 64;
-// The loops test this many vectors at once: the loop's count and branch
-// and the test for any set byte, dearer on 32-bit Arm, come once a turn.
-const size_t kTurnVectors = 8;
 
 // A set byte for each start in [p, p + kBytes) with '@' there and '#' two
 // bytes on. Reads the 2 * kBytes bytes from p.
@@ -53,7 +53,7 @@ typename V::Vec starts_at(const unsigned char *p) {
 template <class V, typename V::Vec (*test)(const unsigned char *)>
 bool any_in_turn(const unsigned char *p) {
   typename V::Vec any = test(p);
-  for (size_t i = 1; i < kTurnVectors; i++)
+  for (size_t i = 1; i < V::kTurnVectors; i++)
     any = V::either(any, test(p + i * V::kBytes));
   return V::any(any);
 }
@@ -110,7 +110,8 @@ inline const unsigned char *check_candidates(const unsigned char *p,
 template <class V>
 const unsigned char *find_marker_with(const unsigned char *p,
                                       const unsigned char *end) {
-  const size_t turn = kTurnVectors * V::kBytes;
+  const size_t turn = V::kTurnVectors * V::kBytes;
+  static_assert(turn % kMaskBytes == 0, "a turn is whole masks");
   // The turn's last '#' test may read the vector after it.
   const size_t reach = turn + V::kBytes;
   if (static_cast<size_t>(end - p) >= reach) {
@@ -165,7 +166,7 @@ const unsigned char *find_marker_mixed(const unsigned char *p,
 template <class V>
 const unsigned char *find_terminator_with(const unsigned char *p,
                                           const unsigned char *end) {
-  const size_t turn = kTurnVectors * V::kBytes;
+  const size_t turn = V::kTurnVectors * V::kBytes;
   if (static_cast<size_t>(end - p) >= V::kBytes) {
     if (uint32_t mask = terminators<V>(p))
       return p + __builtin_ctz(mask);

@@ -26,6 +26,9 @@ typedef Bytes Unaligned __attribute__((aligned(1)));
 struct Vsx {
   using Vec = Bytes;
   static const size_t kBytes = 16;
+  // Sixteen would leave the compiler too few registers to hold each
+  // load's offset.
+  static const size_t kTurnVectors = 8;
   static Vec load(const unsigned char *p) {
     Vec v;
     __asm__("lxvd2x %x0,%y1"
