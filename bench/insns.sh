@@ -5,11 +5,14 @@
 # corpora: the processor's own libc and libstdc++ (as Debian's cross
 # packages ship them), random bytes and C headers. Prints the table in
 # Markdown, then a check of the count against callgrind on x86-64.
-#   bench/insns.sh
+#   bench/insns.sh [BEFORE]
+# BEFORE, a source tree of another version (git archive's), adds its own
+# form's figures before this one's.
 # Needs qemu-user with plugins (Debian's has them), the cross compilers of
 # the linux-* presets and valgrind. The count comes from bench/insn_count.cc,
 # built here; a run over an empty file, the start-up, is taken off.
 set -euo pipefail
+before=${1:+$(realpath "$1")}
 cd "$(dirname "$0")"
 export LC_ALL=C
 out=out/insns
@@ -38,11 +41,13 @@ declare -A form=([x86_64]=AVX2 [i686]=SSE2 [aarch64]=NEON [armhf]=NEON
 arches="x86_64 i686 aarch64 armhf s390x ppc64el riscv64"
 corpora="libs random headers"
 
-# build ARCH KIND: the static program, with its own form (own) or plain.
+# build ARCH KIND: the static program, with its own form (own), plain, or
+# BEFORE's own form (before).
 build() {
-  local dir=../build/insns-$2-$1 plain=OFF
+  local dir=../build/insns-$2-$1 plain=OFF src=..
   [ "$2" = plain ] && plain=ON
-  cmake --preset "linux-$1" -S .. -B "$dir" -DIDSCAN_TESTS=OFF \
+  [ "$2" = before ] && src=$before
+  cmake --preset "linux-$1" -S "$src" -B "$dir" -DIDSCAN_TESTS=OFF \
     -DIDSCAN_PLAIN_SEARCH=$plain >/dev/null
   cmake --build "$dir" --target idscan >/dev/null
   echo "$dir/idscan"
@@ -66,19 +71,29 @@ per_byte() {
     'BEGIN { printf "%.3f", (a - s) / n }'
 }
 
-echo "| processor | form | libc and libstdc++: plain | its form | random bytes: plain | its form | C headers: plain | its form | \`@\` per KiB in its libraries |"
-echo "|---|---|---|---|---|---|---|---|---|"
+kinds="plain${before:+ before} own"
+title="| processor | form"
+for corpus in "libc and libstdc++" "random bytes" "C headers"; do
+  title+=" | $corpus: plain${before:+ | its form before} | its form"
+done
+title+=" | \`@\` per KiB in its libraries |"
+echo "$title"
+echo "$title" | sed 's/[^|]*|/---|/g; s/^---//'
 for arch in $arches; do
   lib=$out/libs-$arch
   cat "$(readlink -f "${libs[$arch]}/libc.so.6")" \
     "$(readlink -f "${libs[$arch]}/libstdc++.so.6")" >"$lib"
-  plain=$(build "$arch" plain)
-  own=$(build "$arch" own)
+  declare -A program=()
+  for kind in $kinds; do
+    program[$kind]=$(build "$arch" "$kind")
+  done
   row="| $arch | ${form[$arch]}"
   for corpus in $corpora; do
     file=$out/$corpus
     [ "$corpus" = libs ] && file=$lib
-    row+=" | $(per_byte "$arch" "$plain" "$file") | $(per_byte "$arch" "$own" "$file")"
+    for kind in $kinds; do
+      row+=" | $(per_byte "$arch" "${program[$kind]}" "$file")"
+    done
   done
   ats=$(tr -cd @ <"$lib" | wc -c)
   row+=" | $(awk -v a="$ats" -v n="$(stat -c %s "$lib")" \
