@@ -20,8 +20,11 @@ const char kMarkerBytes[] = {'@', '(', '#', ')'};
 // Every start and end within a buffer of bytes that make the vector loops
 // stop (marker pieces, terminators, near misses), compared with the plain
 // search. Start and end at every offset cover every alignment and every
-// tail length, and every lane and turn edge of a vector form.
-inline void expect_same(Search *fast, Search *plain,
+// tail length, and every lane and turn edge of a vector form. What the
+// plain search finds from a start to the buffer's end, `found` bytes long,
+// is its answer for each shorter range that holds it whole; a range that
+// does not holds nothing, as the first find lies in none of it.
+inline void expect_same(Search *fast, Search *plain, size_t found,
                         const std::string &alphabet) {
   std::mt19937 rng(7);
   // Longer than every form's turn and the vector after it (at most 288
@@ -39,10 +42,14 @@ inline void expect_same(Search *fast, Search *plain,
       memcpy(&buf[at], kMarkerBytes, kMarkerSize);
       ASSERT_TRUE(is_marker(&buf[at])) << "round " << round;
     }
-    for (size_t from = 0; from < 70; from++)
+    for (size_t from = 0; from < 70; from++) {
+      const size_t first =
+          static_cast<size_t>(plain(b + from, b + buf.size()) - b);
       for (size_t to = from; to <= buf.size(); to++)
-        ASSERT_EQ(fast(b + from, b + to), plain(b + from, b + to))
+        ASSERT_EQ(fast(b + from, b + to),
+                  b + (first + found <= to ? first : to))
             << "round " << round << " [" << from << ", " << to << ")";
+    }
   }
 }
 
@@ -78,16 +85,17 @@ inline void expect_form_matches_plain(const char *form, Search *marker,
   const std::string kNul(1, '\0');
   struct Row {
     Search *fast, *plain;
+    size_t found;
     std::string alphabet;
   };
   const Row kRows[] = {
-      {marker, find_marker_plain, kMarkerPieces},
-      {terminator, find_terminator_plain, kTerminators},
-      {terminator, find_terminator_plain, kNul},
+      {marker, find_marker_plain, kMarkerSize, kMarkerPieces},
+      {terminator, find_terminator_plain, 1, kTerminators},
+      {terminator, find_terminator_plain, 1, kNul},
   };
   for (const Row &row : kRows) {
     SCOPED_TRACE(std::string(form) + " over \"" + row.alphabet + "\"");
-    expect_same(row.fast, row.plain, row.alphabet);
+    expect_same(row.fast, row.plain, row.found, row.alphabet);
   }
   SCOPED_TRACE(std::string(form) + " across spans");
   expect_same_across_spans(marker);
