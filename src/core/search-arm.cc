@@ -19,13 +19,3 @@ Search *marker_search_in_use() {
 Search *terminator_search_in_use() {
   return kNeon ? find_terminator_neon : find_terminator_plain;
 }
-
-const unsigned char *find_marker(const unsigned char *p,
-                                 const unsigned char *end) {
-  return marker_search_in_use()(p, end);
-}
-
-const unsigned char *find_terminator(const unsigned char *p,
-                                     const unsigned char *end) {
-  return terminator_search_in_use()(p, end);
-}

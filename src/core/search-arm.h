@@ -4,14 +4,9 @@
 #ifndef IDSCAN_SEARCH_ARM_H_
 #define IDSCAN_SEARCH_ARM_H_
 
-#include "search.h"
+#include "search-chosen.h"
 
 // Whether the searches use NEON, from the system's AT_HWCAP word.
 bool neon_from_hwcap(unsigned long hwcap);
-
-// The form of each search that find_marker and find_terminator call on
-// this processor, as chosen at start-up.
-Search *marker_search_in_use();
-Search *terminator_search_in_use();
 
 #endif  // IDSCAN_SEARCH_ARM_H_

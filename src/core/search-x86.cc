@@ -36,13 +36,3 @@ Search *terminator_search_in_use() {
   return chosen<find_terminator_plain, find_terminator_sse2,
                 find_terminator_avx2>();
 }
-
-const unsigned char *find_marker(const unsigned char *p,
-                                 const unsigned char *end) {
-  return marker_search_in_use()(p, end);
-}
-
-const unsigned char *find_terminator(const unsigned char *p,
-                                     const unsigned char *end) {
-  return terminator_search_in_use()(p, end);
-}

@@ -3,7 +3,7 @@
 #ifndef IDSCAN_SEARCH_X86_H_
 #define IDSCAN_SEARCH_X86_H_
 
-#include "search.h"
+#include "search-chosen.h"
 
 const unsigned char *find_marker_sse2(const unsigned char *p,
                                       const unsigned char *end);
@@ -13,10 +13,5 @@ const unsigned char *find_marker_avx2(const unsigned char *p,
                                       const unsigned char *end);
 const unsigned char *find_terminator_avx2(const unsigned char *p,
                                           const unsigned char *end);
-
-// The form of each search that find_marker and find_terminator call on
-// this processor, as chosen at start-up.
-Search *marker_search_in_use();
-Search *terminator_search_in_use();
 
 #endif  // IDSCAN_SEARCH_X86_H_
