@@ -86,34 +86,48 @@ TEST(ScanBlock, TooLongToCopyGoesOutAsASpan) {
           << "room " << room << " cuts " << cuts.size();
 }
 
+// Scans `input` into a sink with only `room` bytes left at its buffer's
+// end and a canary just past it, emptying it `room` bytes at a time.
+// Returns the lines, or sets *past and stops where a byte landed past the
+// buffer.
+string scan_into_room(const string &input, size_t room, bool *past) {
+  static struct {
+    Sink sink;
+    unsigned char after[64];
+  } guarded;
+  memset(guarded.after, 0x55, sizeof guarded.after);
+  sink_start(&guarded.sink, false);
+  guarded.sink.used = kSinkSize - room;
+  Scan scan = scan_start();
+  scan.next = guarded_copy(bytes(input), input.size());
+  scan.end = scan.next + input.size();
+  string out;
+  *past = false;
+  for (;;) {
+    const bool done = scan_block(&scan, &guarded.sink);
+    if (guarded.sink.used > kSinkSize || guarded.after[0] != 0x55) {
+      *past = true;
+      return out;
+    }
+    take_out(&guarded.sink, &out, room);
+    if (done)
+      return out;
+  }
+}
+
 // The quick line copy writes a fixed 32 bytes, so a line must fit them
 // and the room: texts of 28 to 34 bytes, found by a search (a byte before
 // the marker), with 28 to 40 bytes of room. Nothing may land past the
 // buffer.
 TEST(ScanBlock, QuickLineCopyStaysInTheRoom) {
-  static struct {
-    Sink sink;
-    unsigned char after[64];
-  } guarded;
   for (size_t length = 28; length <= 34; length++) {
     for (size_t room = 28; room <= 40; room++) {
       const string text(length, 'q');
-      const string input = "x@(#)" + text + "\n" + string(64, 'z');
-      memset(guarded.after, 0x55, sizeof guarded.after);
-      sink_start(&guarded.sink, false);
-      guarded.sink.used = kSinkSize - room;
-      Scan scan = scan_start();
-      scan.next = guarded_copy(bytes(input), input.size());
-      scan.end = scan.next + input.size();
-      string out;
-      while (!scan_block(&scan, &guarded.sink)) {
-        ASSERT_LE(guarded.sink.used, kSinkSize) << length << " room " << room;
-        take_out(&guarded.sink, &out, room);
-      }
-      ASSERT_LE(guarded.sink.used, kSinkSize) << length << " room " << room;
-      take_out(&guarded.sink, &out, room);
+      bool past;
+      const string out =
+          scan_into_room("x@(#)" + text + "\n" + string(64, 'z'), room, &past);
+      EXPECT_FALSE(past) << length << " room " << room;
       EXPECT_EQ(out, "\t" + text + "\n") << length << " room " << room;
-      EXPECT_EQ(guarded.after[0], 0x55) << length << " room " << room;
     }
   }
 }
@@ -308,25 +322,11 @@ TEST(DenseScan, RestsAfterALongLineAndComesBack) {
 // may land past the buffer, and every line goes out.
 TEST(DenseScan, StoresOnlyIntoTheRoom) {
   SKIP_WITHOUT_DENSE_SCAN();
-  static struct {
-    Sink sink;
-    unsigned char after[64];
-  } guarded;
   const string input = lines_of(10, 200);
   for (size_t room = 1; room <= 2 * kDenseWindow + 2; room++) {
-    memset(guarded.after, 0x55, sizeof guarded.after);
-    sink_start(&guarded.sink, false);
-    guarded.sink.used = kSinkSize - room;
-    Scan scan = scan_start();
-    scan.next = guarded_copy(bytes(input), input.size());
-    scan.end = scan.next + input.size();
-    string out;
-    while (!scan_block(&scan, &guarded.sink)) {
-      ASSERT_EQ(guarded.after[0], 0x55) << "room " << room;
-      take_out(&guarded.sink, &out, room);
-    }
-    ASSERT_EQ(guarded.after[0], 0x55) << "room " << room;
-    take_out(&guarded.sink, &out, room);
+    bool past;
+    const string out = scan_into_room(input, room, &past);
+    EXPECT_FALSE(past) << "room " << room;
     EXPECT_EQ(out, reference_scan(input)) << "room " << room;
   }
 }
