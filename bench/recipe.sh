@@ -11,6 +11,7 @@
 # Prints a Markdown table.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ./rounds.sh
 tree=${1:-/usr}
 cores=${2:-$(nproc)}
 rounds=${3:-5}
@@ -52,16 +53,7 @@ for tool in idscan floor; do
   commands+=("$tool, xargs -n 64 -P$cores"
     "xargs -0 -n 64 -P$cores -a out/recipe/paths $program >out/recipe/$tool.out")
 done
-count=$((${#commands[@]} / 2))
-for round in $(seq "$rounds"); do
-  args=()
-  for i in $(seq 0 $((count - 1))); do
-    j=$(((i + round - 1) % count))
-    args+=(-n "${commands[2 * j]}" "${commands[2 * j + 1]}")
-  done
-  hyperfine -i -w 1 -r 3 --export-json "out/recipe/times.$round.json" \
-    "${args[@]}" >/dev/null
-done
+rounds_of "$rounds" 3 out/recipe/times "${commands[@]}"
 
 python3 - "$tree" "$files" "$cores" "$rounds" <<'PY'
 import json, statistics, sys

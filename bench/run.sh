@@ -15,6 +15,7 @@
 # when writing to /dev/null.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ./rounds.sh
 rounds=${1:-5}
 runs=${2:-5}
 export LC_ALL=C
@@ -45,16 +46,7 @@ for corpus in $corpora; do
     "grep-o" "grep -a -o -P '@\\(#\\)\\K[^\\x00\\n\\r]*' $file > out/grep-o.out"
     "rg-c" "rg -a -c -F '@(#)' $file > out/rg-c.out"
   )
-  count=$((${#commands[@]} / 2))
-  for round in $(seq "$rounds"); do
-    args=()
-    for i in $(seq 0 $((count - 1))); do
-      j=$(((i + round - 1) % count))
-      args+=(-n "${commands[2 * j]}" "${commands[2 * j + 1]}")
-    done
-    hyperfine -i -w 1 -r "$runs" --export-json "out/$corpus.$round.json" \
-      "${args[@]}" >/dev/null
-  done
+  rounds_of "$rounds" "$runs" "out/$corpus" "${commands[@]}"
   # Peak resident memory, in KiB: of idscan itself, not of a shell that
   # expands the small files' glob.
   # shellcheck disable=SC2086
