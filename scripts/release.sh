@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 export LC_ALL=C TZ=UTC
 dist=$(realpath -m "${1:-dist}")
 build=$(realpath -m "${2:-build/dist}")
-version=$(sed -n 's/^project(idscan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(bash scripts/version.sh)
 SOURCE_DATE_EPOCH=$(bash scripts/source-date.sh)
 export SOURCE_DATE_EPOCH
 rm -rf "$dist" "$build"

@@ -22,7 +22,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 same() {  # WHAT FILE1 FILE2
   if cmp "$2" "$3"; then ok "$1"; else fail "$1: two builds differ"; fi
 }
-version=$(sed -n 's/^project(idscan VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+version=$(bash "$source/scripts/version.sh" "$source")
 builder=idscan-build
 # Each machine as uname -m names it, and its qemu-user.
 machines="x86_64:x86_64 i686:i386 aarch64:aarch64 armv7l:arm s390x:s390x
