@@ -9,7 +9,7 @@
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
 # with no library prefix, also alone in an empty root. The Windows tests
 # run the x86-64 program under wine64 and the 32-bit one under 32-bit wine
-# in qemu-i386 (test/wine32.sh, which sets itself up on first use). The
+# in qemu-i386 (test/scripts/wine32.sh, which sets itself up on first use). The
 # package stage builds the Debian source package and package and holds
 # them to lintian, then the release (scripts/release.sh: the source, a
 # static program for each Linux processor, both Windows zips, the Debian
@@ -159,7 +159,7 @@ start_wine() {
   # (a server that already runs stays as it is)
   { /usr/lib/wine/wineserver64 -p || true; } &&
     /usr/lib/wine/wine64 wineboot &&
-    bash test/wine32.sh --start
+    bash test/scripts/wine32.sh --start
 }
 
 # The Debian source package and package, built as the README's Install
@@ -170,7 +170,7 @@ start_wine() {
 # installed and held to its own test (debian/tests), then removed.
 package() {
   bash scripts/build-deb.sh || return
-  DEB_BUILD_OPTIONS=nocheck bash test/reproducible.sh "$PWD" dist build/deb || return
+  DEB_BUILD_OPTIONS=nocheck bash test/scripts/reproducible.sh "$PWD" dist build/deb || return
   if [ "$(id -u)" = 0 ]; then
     autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
       build/deb/idscan-*/ -- null || return
@@ -179,7 +179,7 @@ package() {
 }
 
 install_packages
-trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/wine32.sh --stop' EXIT
+trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/scripts/wine32.sh --stop' EXIT
 : >"$results"
 running=0
 for line in "${lines[@]}"; do

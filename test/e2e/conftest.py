@@ -41,7 +41,7 @@ def pytest_addoption(parser):
                     help="default: windows for a program named *.exe")
     group.addoption("--shim", default=None,
                     help="the signal shim, signal_shim.so (default: built "
-                         "from test/signal_shim.cc on first use)")
+                         "from test/support/signal_shim.cc on first use)")
     group.addoption("--holder", default=None,
                     help="the Windows helper that holds a file open "
                          "(holder.exe)")
@@ -118,7 +118,7 @@ def shim_library(config, tmp_path_factory):
         return given
     built = str(tmp_path_factory.mktemp("shim") / "signal_shim.so")
     subprocess.run(["c++", "-std=c++17", "-O2", "-shared", "-fPIC", "-o", built,
-                    os.path.join(ROOT, "test/signal_shim.cc"), "-ldl"],
+                    os.path.join(ROOT, "test/support/signal_shim.cc"), "-ldl"],
                    check=True)
     return built
 

@@ -5,7 +5,7 @@ lets the last writes wait; a line whose start went out gets its line end.
 SIGALRM is left as the tool found it.
 
 The cases marked `shim` place a signal with the signal shim
-(test/signal_shim.cc) where no signal from outside can be aimed; natively,
+(test/support/signal_shim.cc) where no signal from outside can be aimed; natively,
 `interrupted` stands the grace time's clock still for a run whose output
 is read, so that a run that waited for the grace time hangs and fails by
 its deadline.

@@ -1,5 +1,7 @@
 // Windows names reach the open as they were named, valid Unicode or not:
 // the command line's UTF-16 becomes WTF-8 and then UTF-16 again.
+#include "utf16-win32.h"
+
 #include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "input.h"
-#include "utf16-win32.h"
 
 namespace {
 

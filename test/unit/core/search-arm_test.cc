@@ -1,10 +1,11 @@
 // 32-bit Arm's searches: the NEON form where the system reports NEON, the
 // plain one elsewhere.
+#include "search-arm.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/auxv.h>
 
-#include "search-arm.h"
 #include "search-neon.h"
 #include "search.h"
 #include "search_forms.h"

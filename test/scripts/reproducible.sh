@@ -69,7 +69,7 @@ release_holds() {  # DIST
   # The README's download command, on each machine, in a folder of the
   # release's files; the program it unpacks runs alone under qemu-user.
   local command
-  command=$(awk '/^<!-- test\/reproducible.sh runs the line below/ { on = 1 }
+  command=$(awk '/^<!-- test\/scripts\/reproducible.sh runs the line below/ { on = 1 }
     on && /^f=/ { print; exit }' "$source/README.md")
   [ -n "$command" ] || fail "README.md: no download command"
   for pair in $machines; do

@@ -1,11 +1,11 @@
 // Paths too long for Windows' plain form are opened by their extended form.
+#include "long_path-win32.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-#include "long_path-win32.h"
 
 namespace {
 

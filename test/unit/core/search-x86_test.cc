@@ -1,3 +1,5 @@
+#include "search-x86.h"
+
 #include <cpuid.h>
 #include <gtest/gtest.h>
 #include <immintrin.h>
@@ -6,7 +8,6 @@
 
 #include "cpu.h"
 #include "dense.h"
-#include "search-x86.h"
 #include "search.h"
 #include "search_forms.h"
 

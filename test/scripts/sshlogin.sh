@@ -51,7 +51,7 @@ fail() {
 }
 
 # The README's commands.
-mapfile -t commands < <(awk '/^<!-- test\/sshlogin.sh runs/ { on = 1; next }
+mapfile -t commands < <(awk '/^<!-- test\/scripts\/sshlogin.sh runs/ { on = 1; next }
   on && /^```/ { n++; if (n == 2) exit; next }
   on && n == 1 && /^parallel / { print }' "$readme")
 [ ${#commands[@]} = 2 ] || { fail "the README has not the two commands"; exit 1; }
