@@ -51,7 +51,7 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
-  autopkgtest openssh-server openssh-client python3-pytest
+  autopkgtest openssh-server openssh-client python3-pytest apt
   python3-pytest-xdist zip unzip file"
 # The stages, each line's one after the other, the lines in the order they
 # start: the longest first, so that the last to end are short. The Windows
@@ -179,6 +179,9 @@ package() {
 }
 
 install_packages
+# Every program a check needs is installed now: one that is missing fails
+# the check rather than skipping it (test/scripts/needs.sh).
+export IDSCAN_REQUIRE_TOOLS=1
 trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true; bash test/scripts/wine32.sh --stop' EXIT
 : >"$results"
 running=0
