@@ -311,9 +311,18 @@ TEST(DenseScan, RestsAfterALongLineAndComesBack) {
       take_out(&sink, &out, row.room);
       done = scan_block(&scan, &sink);
     }
-    EXPECT_EQ(scan_cut(row.input, {block}, false, row.room),
-              reference_scan(row.input))
-        << row.what;
+    // Then the rest of the input, as the next block: the lines that came
+    // back are the reference's.
+    take_out(&sink, &out, row.room);
+    const size_t left = row.input.size() - block;
+    scan.next = guarded_copy(bytes(row.input) + block, left);
+    scan.end = scan.next + left;
+    while (!scan_block(&scan, &sink))
+      take_out(&sink, &out, row.room);
+    while (!scan_end(&scan, &sink))
+      take_out(&sink, &out, row.room);
+    take_out(&sink, &out, row.room);
+    EXPECT_EQ(out, reference_scan(row.input)) << row.what;
   }
 }
 
