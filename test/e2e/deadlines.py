@@ -54,22 +54,18 @@ def deadline(own, launcher, slower=1):
 
 
 # Each process's parent, by its id, read once: again only where the parent
-# has gone, so that the process may have a new one.
+# has gone, so that the process may have a new one. (psutil's own walk,
+# children(recursive=True), reads every process's parent on each call: ten
+# times as long, too long for every tick.)
 _parents = {}
 
 
-def _parent(pid):
-    try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
-            stat = f.read()
-    except OSError:
-        return None
-    return int(stat[stat.rindex(b")") + 2:].split()[1])
-
-
 def _descendants(root):
-    """The processes under root, by their parent's id in /proc."""
-    alive = {int(name) for name in os.listdir("/proc") if name.isdigit()}
+    """The processes under root, by their parents."""
+    # Imported here: CMake runs this file, for a whole run's last resort,
+    # with whatever python3 comes first, which may lack psutil.
+    import psutil
+    alive = set(psutil.pids())
     for pid in list(_parents):
         if pid not in alive:
             del _parents[pid]
@@ -77,7 +73,11 @@ def _descendants(root):
     for pid in alive:
         parent = _parents.get(pid)
         if parent is None or parent not in alive:
-            parent = _parents[pid] = _parent(pid)
+            try:
+                parent = psutil.Process(pid).ppid()
+            except psutil.Error:  # it has gone
+                parent = None
+            _parents[pid] = parent
         children.setdefault(parent, []).append(pid)
     found, todo = [], [root]
     while todo:

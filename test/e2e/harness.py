@@ -20,6 +20,9 @@ import subprocess
 import termios
 import time
 
+import pexpect
+import psutil
+
 import deadlines
 
 F_SETPIPE_SZ = 1031
@@ -162,19 +165,6 @@ def raw_pty():
     return master, slave
 
 
-def drain(fd):
-    """Everything the terminal master gives until the other side closes."""
-    data = b""
-    while True:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:  # EIO: no slave left open
-            return data
-        if not chunk:
-            return data
-        data += chunk
-
-
 def read_until(fd, want, data=b""):
     """Reads fd until `want` has arrived or the writer has gone."""
     while want not in data:
@@ -188,16 +178,23 @@ def read_until(fd, want, data=b""):
 def on_terminal(program, which, *args):
     """Standard output (which="stdout") or standard error a terminal, the
     other a file."""
-    master, slave = raw_pty()
-    with open("other", "wb") as other:
-        streams = {"stdout": slave, "stderr": other} if which == "stdout" \
-            else {"stdout": other, "stderr": slave}
-        proc = subprocess.Popen(program.argv(*args), env=program.env(),
-                                stdin=subprocess.DEVNULL, **streams)
-    os.close(slave)
-    shown = drain(master)
-    os.close(master)
-    status = proc.wait()
+    def streams():  # in the program's process, its streams on the terminal
+        attrs = termios.tcgetattr(0)
+        attrs[1] &= ~termios.OPOST  # no LF to CR LF
+        termios.tcsetattr(0, termios.TCSANOW, attrs)
+        other = os.open("other", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        nothing = os.open(os.devnull, os.O_RDONLY)
+        os.dup2(other, 2 if which == "stdout" else 1)
+        os.dup2(nothing, 0)
+        os.close(other)
+        os.close(nothing)
+    argv = program.argv(*args)
+    child = pexpect.spawn(argv[0], argv[1:], env=program.env(), echo=False,
+                          preexec_fn=streams, timeout=None)
+    shown = child.read()  # until the program's end closes the terminal
+    child.wait()
+    status = child.exitstatus if child.signalstatus is None \
+        else -child.signalstatus
     with open("other", "rb") as f:
         kept = f.read()
     if which == "stdout":
@@ -424,21 +421,19 @@ def waits(pid):
     """Whether process pid waits in a system call (a read, an open, a write,
     a poll), as /proc shows it: natively, under valgrind or qemu alike."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
-        with open("/proc/%d/syscall" % pid) as f:
+        state = psutil.Process(pid).status()
+        with open("/proc/%d/syscall" % pid) as f:  # psutil does not show it
             call = f.read().split()[0]
-    except (OSError, IndexError):
+    except (psutil.Error, OSError, IndexError):
         return False
-    return state == "S" and call not in ("running", "-1")
+    return state == psutil.STATUS_SLEEPING and call not in ("running", "-1")
 
 
 def stopped(pid):
-    """Whether process pid stands stopped (SIGSTOP), as /proc shows it."""
+    """Whether process pid stands stopped (SIGSTOP)."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "T"
-    except (OSError, IndexError):
+        return psutil.Process(pid).status() == psutil.STATUS_STOPPED
+    except psutil.Error:
         return False
 
 
@@ -461,16 +456,11 @@ def one_page_pipe():
 def read_past(pid, path, offset):
     """Whether process pid has read the file at path past offset: an open
     descriptor of its on that file stands there."""
-    fds = "/proc/%d/fd" % pid
     try:
-        for fd in os.listdir(fds):
-            if os.readlink(os.path.join(fds, fd)) == os.path.abspath(path):
-                with open("/proc/%d/fdinfo/%s" % (pid, fd)) as f:
-                    if int(f.readline().split()[1]) > offset:
-                        return True
-    except (OSError, IndexError, ValueError):
-        pass
-    return False
+        return any(f.path == os.path.abspath(path) and f.position > offset
+                   for f in psutil.Process(pid).open_files())
+    except psutil.Error:
+        return False
 
 
 # Past this much of a file, a run has scanned its first read block.
