@@ -1,8 +1,8 @@
 // The dense scan against the searches alone, over lines of each length and
-// one long text, in one run: the scan core over 512 KiB blocks, its output
-// taken out of the sink and dropped, the two ways interleaved and their
-// order turned each round. A processor without the dense scan times the
-// searches only.
+// one long text, in one run: the scan core over the build's read blocks
+// (kBlockSize, 512 KiB unless configured otherwise), its output taken out
+// of the sink and dropped, the two ways interleaved and their order turned
+// each round. A processor without the dense scan times the searches only.
 //   dense_sweep [ROUNDS]       a Markdown table on standard output
 #include <stdint.h>
 #include <stdio.h>
@@ -14,9 +14,9 @@
 
 #include "scan_block.h"
 #include "sink.h"
+#include "sizes.h"
 
 const size_t kCorpusBytes = 64 << 20;
-const size_t kBlock = 512 << 10;
 const size_t kLengths[] = {10, 32, 64, 128, 256, 512, 1024, 4096};
 const size_t kLongText = 0;  // a length that stands for one long text
 const int kMaxRounds = 99;
@@ -53,9 +53,9 @@ static double scan_corpus(size_t size, bool dense, size_t *out) {
   sink_start(&sink, false);
   Scan scan = scan_start();
   scan.dense = dense && scan.dense;
-  for (size_t at = 0; at < size; at += kBlock) {
+  for (size_t at = 0; at < size; at += kBlockSize) {
     scan.next = corpus + at;
-    scan.end = corpus + std::min(size, at + kBlock);
+    scan.end = corpus + std::min(size, at + kBlockSize);
     while (!scan_block(&scan, &sink)) {
       *out += sink.used + sink.span_size;
       sink_drop(&sink);

@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "sizes.h"
+
 // Report lines go out whole, each in one write, so that the lines of
 // several runs writing to one file or pipe never break into one another.
 // Only a line that alone fills the buffer, or on a pipe one longer than
@@ -75,14 +77,9 @@ Outcome output_lines(Output *out) {
   return write_front(out, through_last_line_end(out->sink.buf, out->sink.used));
 }
 
-// Into a pipe, a span goes out in writes of half what a Linux pipe holds:
-// each then finds room while the reader empties the other half, where
-// a write as large as the pipe waits for all of it (measured 1.4 times
-// slower, and 512 KiB writes 1.5 times).
-const size_t kPipeSpanWrite = 32 * 1024;
-
 // A span goes on with the buffer's last line, which cannot go whole: the
-// buffer goes out, then the span, straight from where it was read.
+// buffer goes out, then the span, straight from where it was read, into a
+// pipe kPipeSpanWrite a write.
 static Outcome write_with_span(Output *out) {
   Sink *sink = &out->sink;
   Outcome outcome = write_front(out, sink->used);

@@ -2,6 +2,7 @@
 
 #include "interrupt.h"
 #include "scan_block.h"
+#include "sizes.h"
 
 // One scan runs at a time, so the block is static, aligned to a cache line.
 alignas(64) static unsigned char block[kBlockSize];

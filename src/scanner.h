@@ -10,12 +10,6 @@
 #include "input.h"
 #include "output.h"
 
-// Files are read in blocks of this size into one static block (the tool
-// allocates nothing). 512 KiB suits both AMD and Intel machines measured;
-// docs/block-size.md has the figures. The build sets it; a benchmark
-// sweeps it.
-const size_t kBlockSize = IDSCAN_BLOCK_SIZE;
-
 // What follows, as the road decides it.
 enum Course {
   kReadOn,      // go on with this file

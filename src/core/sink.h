@@ -10,10 +10,7 @@
 #include <stddef.h>
 #include <string.h>
 
-// A marker-dense file makes many short lines, and a system call per line
-// costs more than the scan. The build sets the size (64 KiB); the fuzzer's
-// build makes it small, so that short inputs fill it.
-const size_t kSinkSize = IDSCAN_SINK_SIZE;
+#include "sizes.h"
 
 struct Sink {
   // Show control bytes in caret notation: the output is a terminal.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "open_line.h"
+#include "sizes.h"
 #include "utf16-win32.h"
 #include "wait-win32.h"
 #include "write.h"
@@ -25,17 +26,10 @@ static bool has(unsigned set, int fd) {
   return fd >= 0 && fd < kMaxTextFd && (set >> fd & 1u) != 0;
 }
 
-// Into a pipe, whole lines of at most this much a write, with their CR LF
-// line ends. Windows documents no size up to which a pipe takes a write
-// whole, but a write no larger than the buffer CreatePipe gives by
-// default, or under wine than a POSIX pipe's PIPE_BUF, goes whole or waits
-// whole where the pipe is nearly full: a reader that stops then leaves
-// whole lines.
-const size_t kPipeWrite = 4096;
-
 // Line ends become CR LF here rather than in the runtime's text mode,
 // which writes in chunks of its own size: each write of whole lines stays
-// one write.
+// one write. Into a pipe, whole lines of at most kWindowsPipeWrite a
+// write, their CR LF line ends included.
 size_t ready_output(int fd, OutputKind kind) {
   if (fd >= 0 && fd < kMaxTextFd) {
     if (_setmode(fd, _O_BINARY) == _O_TEXT)
@@ -46,7 +40,8 @@ size_t ready_output(int fd, OutputKind kind) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (GetFileType(h) != FILE_TYPE_PIPE)
     return SIZE_MAX;
-  return has(text_mode, fd) ? kPipeWrite / 2 : kPipeWrite;  // all LF, at most
+  // In text mode the lines may be all LF, each of them two bytes out.
+  return has(text_mode, fd) ? kWindowsPipeWrite / 2 : kWindowsPipeWrite;
 }
 
 // Writes with WriteFile, whose errors tell a reader that has gone (a pipe
@@ -110,10 +105,9 @@ static Outcome write_console(HANDLE console, const unsigned char *p, size_t n,
   return kDone;
 }
 
-// Twice the output side's buffer (the build's IDSCAN_SINK_SIZE): whatever
-// one write of whole lines from there holds goes out as one write here,
-// however many line ends it has.
-static unsigned char crlf[2 * IDSCAN_SINK_SIZE];
+// Twice the output side's buffer: whatever one write of whole lines from
+// there holds goes out as one write here, however many line ends it has.
+static unsigned char crlf[2 * kSinkSize];
 
 // How many of the bytes at p went out in the first `wrote` bytes of their
 // CR LF form.

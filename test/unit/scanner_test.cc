@@ -11,6 +11,7 @@
 #include "reference_scanner.h"
 #include "road.h"
 #include "scan_cases.h"
+#include "sizes.h"
 
 namespace {
 

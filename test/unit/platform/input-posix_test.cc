@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "road.h"
+#include "sizes.h"
 
 namespace {
 
