@@ -48,6 +48,9 @@ def pytest_addoption(parser):
     group.addoption("--crash", default=None,
                     help="the Windows helper that crashes as asked "
                          "(crash.exe)")
+    group.addoption("--sizes", default=None,
+                    help="the build's sizes, sizes.json (default: the one "
+                         "beside the program)")
     group.addoption("--slower", type=int, default=1,
                     help="how much slower this build runs of itself (3 for "
                          "the sanitizers'): deadlines grow as much")
@@ -77,6 +80,17 @@ def given_path(config, option):
     """An option's path, from where pytest was started."""
     path = config.getoption(option)
     return os.path.join(str(config.invocation_params.dir), path) if path else None
+
+
+def pytest_sessionstart(session):
+    # Before the cases are collected: some are made of the build's sizes.
+    config = session.config
+    path = given_path(config, "sizes") or os.path.join(
+        os.path.dirname(given_path(config, "idscan")), "sizes.json")
+    if not os.path.exists(path):
+        pytest.exit("no sizes at %s: build the program with CMake, or give "
+                    "--sizes" % path, 2)
+    harness.read_sizes(path)
 
 
 def windows(config):

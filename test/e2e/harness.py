@@ -8,6 +8,7 @@ by its case's deadline (conftest.py).
 """
 import dataclasses
 import fcntl
+import json
 import os
 import random
 import re
@@ -19,6 +20,7 @@ import struct
 import subprocess
 import termios
 import time
+import types
 
 import pexpect
 import psutil
@@ -26,6 +28,11 @@ import psutil
 import deadlines
 
 F_SETPIPE_SZ = 1031
+# The build's sizes in bytes, under the names the C++ gives them
+# (kBlockSize, kSinkSize, ...; src/core/sizes.h.in), from the sizes.json
+# that CMake writes beside the program: conftest.py reads them in
+# (read_sizes) before any case is collected.
+sizes = types.SimpleNamespace()
 # A moment, in seconds: for a signal to reach a run, and for a Windows
 # program, whose waits /proc does not show as a Linux one's, to reach the
 # call that waits (settle).
@@ -41,6 +48,11 @@ GRACE = 2
 CRASHED = {-4, -6, -7, -8, -11, 132, 134, 135, 136, 139}
 CRASHED_ON_WINDOWS = {0x05, 0x1D, 0x94, 0x90}
 crashes = []
+
+
+def read_sizes(path):
+    with open(path) as f:
+        sizes.__dict__.update(json.load(f))
 
 
 @dataclasses.dataclass
@@ -463,24 +475,21 @@ def read_past(pid, path, offset):
         return False
 
 
-# Past this much of a file, a run has scanned its first read block.
-SCANNED = 1 << 20
-
-
 def settle(program, proc, *paths):
     """Waits until the run waits in a system call, or has scanned the first
-    read block of a large regular file among paths, or has ended; a run
-    that does none of these (one that scans without end) is given a
-    moment. A Windows program, whose waits wine shows otherwise, is given
-    a moment at once."""
+    read block of a regular file among paths larger than one (it has read
+    past it), or has ended; a run that does none of these (one that scans
+    without end) is given a moment. A Windows program, whose waits wine
+    shows otherwise, is given a moment at once."""
     if program.windows:
         time.sleep(START / 5)
         return
+    block = sizes.kBlockSize
     files = [p for p in paths if isinstance(p, str) and os.path.isfile(p)
-             and os.path.getsize(p) > SCANNED]
+             and os.path.getsize(p) > block]
     until = time.monotonic() + START * deadlines.factor(" ".join(program.launcher))
     while proc.poll() is None and time.monotonic() < until:
-        if waits(proc.pid) or any(read_past(proc.pid, p, SCANNED) for p in files):
+        if waits(proc.pid) or any(read_past(proc.pid, p, block) for p in files):
             return
         time.sleep(0.005)
 

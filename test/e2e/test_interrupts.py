@@ -27,8 +27,8 @@ import pytest
 from harness import (ANY, F_SETPIPE_SZ, feed_fifo, interrupt, interrupted,
                      lines_of, many_lines, numbered_lines, one_page_pipe,
                      outside_signal, random_moments, read_all, reports,
-                     shimmed, start_of, start_as_asked, until_stopped, waits,
-                     write)
+                     shimmed, sizes, start_of, start_as_asked, until_stopped,
+                     waits, write)
 
 SIGNALS = ["INT", "TERM", "HUP"]
 
@@ -48,9 +48,8 @@ def lines():
 
 
 def gathered(want):
-    """The whole report lines of the first 64 KiB, which fill the output
-    buffer."""
-    return want[:want.rindex(b"\n", 0, 65536) + 1]
+    """The whole report lines that fill the output buffer (kSinkSize)."""
+    return want[:want.rindex(b"\n", 0, sizes.kSinkSize) + 1]
 
 
 @pytest.mark.posix
@@ -226,10 +225,12 @@ def test_interrupt_with_no_timer_to_be_had(program, lines, signame, wait,
 @pytest.mark.parametrize("output", ["file", "pipe"])
 def test_interrupt_ends_a_long_text_at_a_line_end(program, output):
     # A text that goes out in pieces, into a file and into a pipe (pieces of
-    # PIPE_BUF): the piece out when the interrupt comes gets its line end.
+    # kPipeSpanWrite): the piece out when the interrupt comes gets its line
+    # end.
     out = interrupted(program, "INT", output, "endless-text", ANY, b"",
                       "FEED").out
-    assert re.fullmatch(rb"\tx+\r?\n", out) and len(out) > 65536, \
+    assert re.fullmatch(rb"\tx+\r?\n", out) and \
+        len(out) > sizes.kSinkSize, \
         "%s: %d bytes, ending %r" % (output, len(out), out[-3:])
 
 
@@ -239,10 +240,10 @@ def test_interrupt_ends_a_long_text_at_a_line_end(program, output):
 def test_interrupt_with_output_read_after_it(program, lines, text):
     # A non-blocking pipe of a page that nobody reads until the signal, and
     # then as it comes: the writes it refuses are tried again, so every whole
-    # line gathered goes out (those of the first 64 KiB of reports, which
-    # filled the output buffer); a line whose start went out gets its line
-    # end at once, and nothing more of its text (the start may be the tab
-    # alone, where the pipe took the tab and then no piece of the text).
+    # line gathered goes out (those that filled the output buffer); a line
+    # whose start went out gets its line end at once, and nothing more of
+    # its text (the start may be the tab alone, where the pipe took the tab
+    # and then no piece of the text).
     if text == "whole lines":
         out = interrupted(program, "TERM", "paused-pipe", "none",
                           lines_of(lines), b"", "lines").out

@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from harness import write
+from harness import sizes, write
 
 
 def parallel_files(lo, hi):
@@ -50,7 +50,7 @@ def test_parallel_runs_into_a_file_keep_lines_whole(program):
     # Lines up to the output buffer's size never tear: every write ends at
     # a line end, and the system writes through a shared offset one at a
     # time.
-    want = parallel_files(100, 60000)
+    want = parallel_files(100, sizes.kSinkSize)
     with open("out", "wb") as out:  # write-only, as a shell's >out opens it
         err = runs_eight_at_a_time(program, ["p%02d" % f for f in range(48)], out)
     with open("out", "rb") as out:
@@ -79,7 +79,8 @@ def test_parallel_runs_into_a_pipe_keep_lines_whole(program):
 def test_gnu_parallel_runs_keep_lines_whole(program):
     # Three thousand files over GNU parallel's jobs, ungrouped, so that the
     # jobs write to the one output at once: the lines are one plain run's,
-    # none torn or lost. Lines of 10 bytes to 64 KiB, spread on a log scale.
+    # none torn or lost. Lines of 10 bytes to the output buffer's size,
+    # spread on a log scale.
     if not shutil.which("parallel"):
         pytest.skip("needs GNU parallel")
     rng = random.Random(2)
@@ -87,7 +88,8 @@ def test_gnu_parallel_runs_keep_lines_whole(program):
     for f in range(3000):
         data = bytearray()
         for line in range(1 + f % 6):
-            size = int(math.exp(rng.uniform(math.log(10), math.log(65536))))
+            size = int(math.exp(rng.uniform(math.log(10),
+                                            math.log(sizes.kSinkSize))))
             head = b"%04d.%d " % (f, line)
             data += b"@(#)" + head + b"y" * max(0, size - len(head) - 2) + b"\n"
         names.append(write("q%04d" % f, bytes(data)))

@@ -7,9 +7,8 @@ import subprocess
 
 import pytest
 
-from harness import F_SETPIPE_SZ, many_lines, read_all, slow_reader, write
-
-BLOCK = 512 * 1024  # the program's read block
+from harness import (F_SETPIPE_SZ, many_lines, read_all, sizes, slow_reader,
+                     write)
 
 
 def varied(size):
@@ -61,9 +60,9 @@ def test_full_block_from_a_pipe_goes_out_at_once(program):
     # A read that fills the whole block from a pipe that may give more
     # later: its lines go out before the next read waits.
     r, w = os.pipe()
-    fcntl.fcntl(w, F_SETPIPE_SZ, 2 * BLOCK)
+    fcntl.fcntl(w, F_SETPIPE_SZ, 2 * sizes.kBlockSize)
     line = b"@(#)chunk one\n"
-    os.write(w, line + b"x" * (BLOCK - len(line)))
+    os.write(w, line + b"x" * (sizes.kBlockSize - len(line)))
     proc = subprocess.Popen(program.argv("/dev/stdin"), env=program.env(),
                             stdin=r, stdout=subprocess.PIPE)
     os.close(r)

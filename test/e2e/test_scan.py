@@ -5,18 +5,17 @@ import threading
 
 import pytest
 
-from harness import reports, write
-
-BLOCK = 512 * 1024  # the program's read block
+from harness import reports, sizes, write
 
 
 @pytest.mark.cpu
 def test_block_and_vector_edges(program):
     # A marker and a text across the read block's end, a text across
     # several blocks, and markers at every offset of a vector.
-    data = bytearray(b"x" * (BLOCK - 2) + b"@(#)edge\n")
-    data += b"x" * (BLOCK - len(data) % BLOCK - 6) + b"@(#)across\0"
-    data += b"@(#)" + bytes(ord("a") + i % 26 for i in range(3 * BLOCK)) + b"\r"
+    block = sizes.kBlockSize
+    data = bytearray(b"x" * (block - 2) + b"@(#)edge\n")
+    data += b"x" * (block - len(data) % block - 6) + b"@(#)across\0"
+    data += b"@(#)" + bytes(ord("a") + i % 26 for i in range(3 * block)) + b"\r"
     for i in range(70):
         data += b"y" * i + b"@(#)v%d\0" % i + b"@(#)" * (i % 3)
     write("edges", bytes(data))

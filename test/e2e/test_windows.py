@@ -14,7 +14,7 @@ import subprocess
 import pytest
 
 import harness
-from harness import write
+from harness import sizes, write
 
 pytestmark = pytest.mark.windows
 
@@ -146,24 +146,21 @@ def test_windows_interrupt_cuts_a_waiting_read_short(program, holder):
         "ended %.2f s after Ctrl-C, by the grace time" % result.ended_after
 
 
-# The build's output buffer (IDSCAN_SINK_SIZE): report lines gather there,
-# and their line ends become CR LF in a buffer of twice that.
-SINK = 64 << 10
-
-
 def marked(text_size):
     """A marker and the text of a report line of text_size + 2 bytes."""
     return b"@(#)" + b"x" * text_size + b"\n"
 
 
-# A line that fills the buffer, with its tab and its line end, goes out
-# with a byte more than the buffer holds.
+# Report lines gather in the output buffer (kSinkSize), and their line
+# ends become CR LF in a buffer of twice that. A line that fills the
+# buffer, with its tab and its line end, goes out with a byte more than
+# the buffer holds.
 @pytest.mark.parametrize("data", [
-    marked(SINK - 3),
-    marked(SINK - 2),
-    marked(SINK - 1),
-    harness.many_lines() + marked(SINK - 2) + harness.many_lines(),
-    marked(5 * SINK) + b"@(#)after\n",
+    marked(sizes.kSinkSize - 3),
+    marked(sizes.kSinkSize - 2),
+    marked(sizes.kSinkSize - 1),
+    harness.many_lines() + marked(sizes.kSinkSize - 2) + harness.many_lines(),
+    marked(5 * sizes.kSinkSize) + b"@(#)after\n",
 ], ids=["a line a byte short of the buffer", "a line that fills the buffer",
         "a line a byte past the buffer", "a full line among short ones",
         "a line of several buffers"])
