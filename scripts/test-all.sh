@@ -1,9 +1,11 @@
 #!/bin/bash
 # Builds the tool and runs every test: the unit and end-to-end tests (the
-# slow ones and the memory checker's run included), the same under
-# AddressSanitizer and UBSan with the plain search, a minute of fuzzing (which
-# holds the vector searches to the plain ones under the sanitizers), and the
-# Windows builds.
+# slow ones and the memory checker's run included), the same again with
+# another output buffer and read block (ci-sizes, whose tests take the
+# build's sizes; not the reruns under valgrind and qemu, nor the ssh
+# check), the same under AddressSanitizer and UBSan with the plain search,
+# a minute of fuzzing (which holds the vector searches to the plain ones
+# under the sanitizers), and the Windows builds.
 # The x86-64 Linux tests run again under qemu on processors without AVX2,
 # and the Linux tool is built as a static program for x86-64, i686,
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
@@ -61,6 +63,7 @@ lines=(
   "wine-setup mingw-i686 mingw-x86_64"
   package
   asan
+  ci-sizes
   fuzz
   linux-s390x
   linux-i686
