@@ -1,14 +1,14 @@
-// The read-and-write floor: reads each file in 512 KiB blocks and writes
-// each block to standard output as it stands. No tool whose output is
-// about as large as its input can be faster than this.
+// The read-and-write floor: reads each file in blocks of the size idscan
+// reads (kBlockSize, from the release build's sizes.h) and writes each
+// block to standard output as it stands. No tool whose output is about as
+// large as its input can be faster than this.
 #include <fcntl.h>
 #include <stddef.h>
 #include <unistd.h>
 
-// The same block as idscan reads.
-const size_t kFloorBlock = 512 * 1024;
+#include "sizes.h"
 
-alignas(64) static unsigned char block[kFloorBlock];
+alignas(64) static unsigned char block[kBlockSize];
 
 int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {

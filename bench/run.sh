@@ -25,7 +25,7 @@ cmake --build ../build/release -j "$(nproc)" --target idscan dense_sweep >/dev/n
 ./make-corpora.sh >/dev/null
 g++ -O2 -std=c++17 -o out/read_floor read_floor.cc
 g++ -O3 -std=c++17 -o out/touch_floor touch_floor.cc
-g++ -O2 -std=c++17 -o out/copy_floor copy_floor.cc
+g++ -O2 -std=c++17 -I ../build/release/generated -o out/copy_floor copy_floor.cc
 idscan=$(realpath ../build/release/idscan)
 ../build/release/dense_sweep >out/dense_sweep.md
 
