@@ -1,6 +1,6 @@
-"""How the end-to-end cases run: the program and its launcher, what each
-case's markers leave out, each case's deadline, and what a case leaves
-running.
+"""How the end-to-end cases run: the program and its launcher, the build's
+sizes (the sizes.json beside the program), what each case's markers leave
+out, each case's deadline, and what a case leaves running.
 
   pytest test/e2e --idscan build/ci/idscan [-k NAME] [-m cpu] [-n 2]
 
