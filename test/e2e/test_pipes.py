@@ -58,9 +58,11 @@ def test_input_scanned_as_it_arrives(program):
 @pytest.mark.posix
 def test_full_block_from_a_pipe_goes_out_at_once(program):
     # A read that fills the whole block from a pipe that may give more
-    # later: its lines go out before the next read waits.
+    # later: its lines go out before the next read waits. The pipe holds
+    # the block and no more, so that a block up to the system's largest
+    # pipe (1 MiB unless raised) fits.
     r, w = os.pipe()
-    fcntl.fcntl(w, F_SETPIPE_SZ, 2 * sizes.kBlockSize)
+    fcntl.fcntl(w, F_SETPIPE_SZ, sizes.kBlockSize)
     line = b"@(#)chunk one\n"
     os.write(w, line + b"x" * (sizes.kBlockSize - len(line)))
     proc = subprocess.Popen(program.argv("/dev/stdin"), env=program.env(),
