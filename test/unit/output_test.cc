@@ -195,8 +195,9 @@ TEST(WholeLines, TextTooLongForTheBufferIsNotCopied) {
 }
 
 // A line that fits the buffer goes out in one write, whatever whole lines
-// came before it: lines of 65,474 to 65,536 bytes (a tab and a line end
-// among them) after 2 to 63 bytes of whole lines, through a file's road.
+// came before it: lines of the buffer's size and up to 62 bytes shorter
+// (a tab and a line end among them) after 2 to 63 bytes of whole lines,
+// through a file's road.
 // Its marker right after a line end, where a dense scan copies it, or
 // after a byte of junk, where the search finds it.
 TEST(WholeLines, LineThatFitsTheBufferIsNeverTorn) {
