@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <stdint.h>
@@ -6,22 +7,60 @@
 #include <unistd.h>
 
 #include "open_line.h"
+#include "wait-posix.h"
 #include "write.h"
+
+// How a write to each standard stream may wait: never (a file, a disk);
+// in the write itself (a pipe, a FIFO, a socket, a terminal, a device), so
+// that it is only made once the output is seen to take something; or not
+// at all, where the output is non-blocking and refuses what it cannot take.
+enum WriteWait { kNeverWaits, kWaitsInWrite, kRefusesWhenFull };
+const int kStreams = 3;
+static WriteWait write_waits[kStreams];
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
+static WriteWait how_writes_wait(int fd, const struct stat &st) {
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))
+    return kNeverWaits;
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_NONBLOCK) != 0 ? kRefusesWhenFull
+                                                  : kWaitsInWrite;
+}
+
 size_t ready_output(int fd, OutputKind) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
-    return PIPE_BUF;
-  return SIZE_MAX;
+  if (fstat(fd, &st) != 0)
+    return SIZE_MAX;
+  if (fd >= 0 && fd < kStreams)
+    write_waits[fd] = how_writes_wait(fd, st);
+  return S_ISFIFO(st.st_mode) ? PIPE_BUF : SIZE_MAX;
+}
+
+static WriteWait write_wait(int fd) {
+  return fd >= 0 && fd < kStreams ? write_waits[fd] : kNeverWaits;
+}
+
+// Whether a write to `fd` would go ahead without waiting for room: it
+// takes some now, or fails at once (its reader has gone).
+static bool takes_now(int fd) {
+  struct pollfd out = {fd, POLLOUT, 0};
+  return poll(&out, 1, 0) != 0;
 }
 
 // A write that a signal cuts short returns a part, or fails with EINTR;
 // either way the caller hears of it, since the signal may be an interrupt
-// and the output one that has stopped taking more.
+// and the output one that has stopped taking more. An output with no room
+// is waited for in wait_for, never in the write, so that an interrupt
+// that came just before still cuts the wait short; the caller then looks
+// for it before the next write, even where the output became ready as
+// the signal came.
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   *done = 0;
+  if (n > 0 && write_wait(fd) == kWaitsInWrite && !takes_now(fd)) {
+    wait_for(fd, POLLOUT);
+    return kCutShort;
+  }
   const ssize_t wrote = n > 0 ? write(fd, p, n) : 0;
   if (wrote > 0) {
     *done = static_cast<size_t>(wrote);
@@ -33,12 +72,7 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   if (wrote < 0 && errno == EINTR)
     return kCutShort;
   if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    // A non-blocking output that is full: wait in poll until it takes
-    // more or a signal cuts the wait short. Either way the caller looks
-    // for an interrupt before the next write: an interrupt's handler has
-    // run by the time poll returns, even where the output became ready.
-    struct pollfd out = {fd, POLLOUT, 0};
-    poll(&out, 1, -1);
+    wait_for(fd, POLLOUT);  // a non-blocking output that is full
     return kCutShort;
   }
   // Nothing taken and no error, a full disk, the file size limit: ignored.
@@ -49,10 +83,7 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
 }
 
 void end_open_lines() {
-  for (int fd = 1; fd <= 2; fd++) {
-    struct pollfd out = {fd, POLLOUT, 0};
-    if (line_open(fd) && poll(&out, 1, 0) == 1 &&
-        (out.revents & POLLOUT) != 0 && write(fd, "\n", 1) == 1)
+  for (int fd = 1; fd <= 2; fd++)
+    if (line_open(fd) && takes_now(fd) && write(fd, "\n", 1) == 1)
       note_last_byte(fd, '\n');
-  }
 }

@@ -24,8 +24,8 @@ size_t ready_output(int fd, OutputKind kind);
 // (all of it where a failure is ignored): kDone, kReaderGone, or kCutShort
 // with part of it or none, where a signal (on Windows, after an interrupt,
 // the timer's thread) cut a write or its wait short, the output took only
-// part, or a non-blocking output was full (EAGAIN) and has been waited
-// for in poll. A write that blocks waits in the system.
+// part, or it had no room and has been waited for (on POSIX, in
+// wait_for, so that it need not wait in the write).
 Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done);
 
 // Whether the last byte written to `fd` left a line open: a line's start

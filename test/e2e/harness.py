@@ -281,11 +281,13 @@ def signals_named(names):
     return {getattr(signal, "SIG" + name) for name in names}
 
 
-def start_as_asked(blocked=(), ignored=(), alarm=0, pending=(), limits=None):
+def start_as_asked(blocked=(), ignored=(), alarm=0, pending=(), limits=None,
+                   uid=None):
     """For preexec_fn: the signals a parent may leave a program blocked or
     ignored, blocked ones already pending, and an alarm left running; and
     SIGINT as a user's shell leaves it, where a background job's starts out
-    ignored. limits: resource limits to start under, {RLIMIT_...: value}."""
+    ignored. limits: resource limits to start under, {RLIMIT_...: value};
+    uid: the user to run as, where not this process's (as root only)."""
     blocked, ignored = signals_named(blocked), signals_named(ignored)
     pending = signals_named(pending)
 
@@ -298,6 +300,10 @@ def start_as_asked(blocked=(), ignored=(), alarm=0, pending=(), limits=None):
             os.kill(os.getpid(), number)
         for limit, value in (limits or {}).items():
             resource.setrlimit(limit, (value, value))
+        if uid is not None:
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
         if alarm > 0:
             signal.setitimer(signal.ITIMER_REAL, alarm)
     return start
@@ -501,15 +507,17 @@ def _held(output, reader):
 
 
 def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
-              under_way=b"", blocked=(), ignored=(), alarm=0, limits=None):
+              under_way=b"", blocked=(), ignored=(), alarm=0, limits=None,
+              uid=None):
     """Sends signame (INT, TERM, HUP) once the run is under way.
 
     signame INT-ignored (or another) starts the run with SIGINT ignored,
     INT-blocked with it blocked, sends it, and then, the run going on, TERM;
     INT+TERM (or others) sends the second a moment after the first.
     blocked, ignored and alarm are the signals blocked and ignored at start
-    and an alarm left running, as a parent may leave them, and limits the
-    resource limits the run starts under (start_as_asked); err_to_out sends
+    and an alarm left running, as a parent may leave them, and limits and
+    uid the resource limits and the user the run starts under
+    (start_as_asked); err_to_out sends
     standard error where standard output goes (2>&1).
 
     output is standard output: "file", a "pipe" read as it comes, or a
@@ -531,7 +539,7 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
     start = start_as_asked(
         blocked=list(blocked) + ([signame] if at_start == "blocked" else []),
         ignored=list(ignored) + ([signame] if at_start == "ignored" else []),
-        alarm=alarm, limits=limits)
+        alarm=alarm, limits=limits, uid=uid)
     feeder = feed_fifo(feed) if feed != "none" else None
     args = ["feed" if a == "FEED" else a for a in args]
     err = open("err", "w+b")
@@ -685,7 +693,7 @@ def interrupted(program, signame, output, feed, want_out, want_err, *args,
                 ends_by=None, raise_at=None, grace=None, **kw):
     """Sends signame once the run is under way (interrupt(), which takes
     the other keyword arguments: env=, blocked=, ignored=, alarm=,
-    limits=, err_to_out=, under_way=) and checks that it ended by that signal, or
+    limits=, uid=, err_to_out=, under_way=) and checks that it ended by that signal, or
     by ends_by, with the standard output want_out and standard error
     want_err (as the platform writes them, program.text). want_out is
     bytes, ANY, lines_of(bytes) or start_of(bytes). signame INT-ignored or

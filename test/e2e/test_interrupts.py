@@ -108,37 +108,6 @@ def test_interrupt_while_waiting(program, lines, signame, wait):
     interrupted(program, signame, output, feed, want, b"", *args)
 
 
-@pytest.mark.posix
-@pytest.mark.native
-def test_interrupt_cuts_a_read_short_with_no_timer(program):
-    # No signal may be queued (RLIMIT_SIGPENDING 0), so the system gives
-    # the run no timer, and no tick cuts its FIFO's read short: the
-    # interrupt itself must, and the run end by it, its whole line out.
-    feeder = feed_fifo("whole-and-half")
-
-    def start():
-        start_as_asked()()
-        resource.setrlimit(resource.RLIMIT_SIGPENDING, (0, 0))
-    try:
-        with open("out", "w+b") as out:
-            proc = subprocess.Popen(program.argv("feed"),
-                                    stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.DEVNULL,
-                                    env=program.env(), preexec_fn=start)
-            while os.path.getsize("out") == 0 and proc.poll() is None:
-                time.sleep(0.01)
-            while not waits(proc.pid) and proc.poll() is None:
-                time.sleep(0.005)
-            proc.send_signal(signal.SIGTERM)
-            status = proc.wait()
-            out.seek(0)
-            got = out.read()
-    finally:
-        os.kill(feeder, signal.SIGKILL)
-        os.waitpid(feeder, 0)
-    assert (status, got) == (-signal.SIGTERM, b"\twhole\n")
-
-
 # A limit on the user's queue of pending signals that a run starts under,
 # where another process of the user holds all it allows.
 QUEUE_LIMIT = 8
@@ -152,16 +121,11 @@ def queued(pid):
 
 
 @contextlib.contextmanager
-def queue_used_up(how):
-    """The RLIMIT_SIGPENDING for a run that must find no entry free in the
-    user's queue of pending signals: 0 ("none allowed"), or QUEUE_LIMIT
-    while another process, blocking a real-time signal, holds that many
-    queued ("filled by another process"). The queue is the user's, so
-    other processes' signals come and go in it: the filler keeps it topped
-    up, and the run starts once it is full."""
-    if how == "none allowed":
-        yield 0
-        return
+def queue_filled():
+    """Another process of the user, blocking a real-time signal, holds
+    QUEUE_LIMIT signals queued. The queue is the user's, so other
+    processes' signals come and go in it: the filler keeps it topped up,
+    and the run starts once it is full."""
     filler = subprocess.Popen([sys.executable, "-c", """
 import os, resource, signal, time
 resource.setrlimit(resource.RLIMIT_SIGPENDING, (%d, %d))
@@ -175,50 +139,201 @@ while True:
         assert filler.stdout.readline() == b"blocked\n"
         while queued(filler.pid) < QUEUE_LIMIT:
             time.sleep(0.001)
-        yield QUEUE_LIMIT
+        yield
     finally:
         filler.kill()
         filler.wait()
+
+
+# Whether a start (start_as_asked) leaves the run neither a timer nor a
+# thread: exit status 0 where timer_create and a thread both fail.
+NEITHER_TIMER_NOR_THREAD = """
+import ctypes, threading
+timer = ctypes.c_void_p()
+if ctypes.CDLL(None, use_errno=True).timer_create(1, None,
+                                                  ctypes.byref(timer)) == 0:
+    raise SystemExit("a timer was made")
+try:
+    threading.Thread(target=int).start()
+except RuntimeError:
+    raise SystemExit(0)
+raise SystemExit("a thread was made")
+"""
+
+
+def open_to_others(folder):
+    """Lets another user into `folder` and the folders above it that this
+    process made for its cases (pytest's, mode 0700)."""
+    while not os.stat(folder).st_mode & 0o001:
+        os.chmod(folder, os.stat(folder).st_mode | 0o055)
+        folder = os.path.dirname(folder)
+
+
+# Where the system has no timer to give, since the user's queue of pending
+# signals has no entry left: none allowed (RLIMIT_SIGPENDING 0), or all it
+# allows held by another process; and, for a user who is not root, with no
+# thread to be had either, since the user's processes are used up
+# (RLIMIT_NPROC 1: the run itself).
+NO_TIMER = ["none allowed", "filled by another process",
+            "none allowed, and no thread either"]
+
+
+@contextlib.contextmanager
+def no_timer(how):
+    """The start (start_as_asked's limits= and uid=) that leaves a run
+    no timer, as `how` says (NO_TIMER). With no thread either, a case run
+    as root starts the run as a user of its own, who has no process
+    yet, and lets that user into its folder."""
+    if how == "filled by another process":
+        with queue_filled():
+            yield {"limits": {resource.RLIMIT_SIGPENDING: QUEUE_LIMIT}}
+        return
+    start = {"limits": {resource.RLIMIT_SIGPENDING: 0}}
+    if how == "none allowed, and no thread either":
+        start["limits"][resource.RLIMIT_NPROC] = 1
+        if os.geteuid() == 0:
+            start["uid"] = 61000 + os.getpid() % 4000
+            open_to_others(os.getcwd())
+        check = subprocess.run([sys.executable, "-c", NEITHER_TIMER_NOR_THREAD],
+                               stderr=subprocess.PIPE,
+                               preexec_fn=start_as_asked(**start))
+        assert check.returncode == 0, "the start leaves a timer or a " \
+            "thread: %s" % check.stderr.decode(errors="replace")[-300:]
+    yield start
+
+
+@pytest.mark.deadline(20)
+@pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.parametrize("how", NO_TIMER)
+def test_interrupt_cuts_a_read_short_with_no_timer(program, how):
+    # No timer, perhaps no thread either: the interrupt itself cuts the
+    # FIFO's read short as it waits, and the run ends by it, its whole
+    # line out.
+    with no_timer(how) as start:
+        interrupted(program, "TERM", "file", "whole-and-half", b"\twhole\n",
+                    b"", "FEED", **start)
 
 
 @pytest.mark.deadline(20)
 @pytest.mark.posix
 @pytest.mark.native
 @pytest.mark.shim
-@pytest.mark.parametrize("queue", ["none allowed", "filled by another process"])
+@pytest.mark.parametrize("how", NO_TIMER)
 @pytest.mark.parametrize("wait", [
     "a pipe that takes no more", "a non-blocking pipe that takes no more",
     "a read the signal came just before",
-    "an open the signal came just before"])
+    "an open the signal came just before",
+    "a wait in ppoll the signal came just before"])
 @pytest.mark.parametrize("signame", SIGNALS)
 def test_interrupt_with_no_timer_to_be_had(program, lines, signame, wait,
-                                           queue):
-    # The system gives the run no timer, since the user's queue of pending
-    # signals has no entry left for it. Something else must still cut the
-    # waits short: a stalled output's at the grace time's end, and a wait
-    # the signal came just before within a tick (the shim keeps the grace
-    # time from ending those, so a run that waited for it would hang).
+                                           how):
+    # The system gives the run no timer, and perhaps no thread. A stalled
+    # output's wait still ends with the grace time, and a wait the signal
+    # came just before at once: the shim ends a run that waits with no
+    # timeout once the signal has been handled (status 98), and keeps the
+    # grace time from ending those, so a run that waited for it would hang.
     number = getattr(signal, "SIG" + signame)
-    with queue_used_up(queue) as limit:
-        limits = {resource.RLIMIT_SIGPENDING: limit}
+    with no_timer(how) as start:
         if wait.endswith("takes no more"):
             output = "stalled-nb-pipe" if "non-blocking" in wait \
                 else "stalled-pipe"
             interrupted(program, signame, output, "none", lines_of(lines), b"",
-                        "lines", limits=limits)
+                        "lines", **start)
             return
-        if wait.startswith("a read"):
-            result = shimmed(program, "wait:1:%d" % number, "never",
-                             b"@(#)whole\n@(#)half", "/dev/stdin",
-                             limits=limits)
-            want = b"\twhole\n"
-        else:
+        if wait.startswith("an open"):
             write("a", b"@(#)a\n")
             os.mkfifo("lonely")
             result = shimmed(program, "open:2:%d" % number, "never", b"",
-                             "a", "lonely", "a", limits=limits)
+                             "a", "lonely", "a", **start)
             want = b"\ta\n"
+        else:
+            # A FIFO, which another user may open by its path, where the
+            # run's standard input, this process's pipe, it may not.
+            os.mkfifo("held")
+            holder = os.open("held", os.O_RDWR)
+            os.write(holder, b"@(#)whole\n@(#)half")
+            moment = "wait" if wait.startswith("a read") else "ppoll"
+            try:
+                result = shimmed(program, "%s:1:%d" % (moment, number),
+                                 "never", b"", "held", **start)
+            finally:
+                os.close(holder)
+            want = b"\twhole\n"
         assert (result.status, result.out) == (-number, want)
+
+
+@pytest.mark.deadline(20)
+@pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.shim
+@pytest.mark.parametrize("how", ["as it comes"] + NO_TIMER)
+@pytest.mark.parametrize("signame", SIGNALS)
+def test_interrupt_as_the_end_blocks_them(program, signame, how):
+    # The run's work is done, and its end has blocked the interrupts to
+    # look once more: the signal that comes then (the shim raises it just
+    # after that block) ends the run by itself as they are unblocked.
+    number = getattr(signal, "SIG" + signame)
+    write("a", b"@(#)a\n")
+    with contextlib.ExitStack() as stack:
+        start = {} if how == "as it comes" else \
+            stack.enter_context(no_timer(how))
+        result = shimmed(program, "blocked:1:%d" % number, "never", b"", "a",
+                         **start)
+    assert (result.status, result.out) == (-number, b"\ta\n"), \
+        "%s: status %s, not %d" % (how, result.status, -number)
+
+
+def wakeups(pid):
+    """How often process pid has been woken from a wait: its voluntary
+    context switches."""
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)",
+                             f.read(), re.M).group(1))
+
+
+@pytest.mark.deadline(20)
+@pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.parametrize("how", ["as it comes"] + NO_TIMER)
+@pytest.mark.parametrize("wait", ["a read", "a write"])
+def test_no_interrupt_no_wakeup(program, lines, wait, how):
+    # A run that no interrupt reaches is woken by nothing of its own while
+    # it waits, on a FIFO that has given a line or on a pipe that nobody
+    # reads: no tick, no timeout. A wake-up every 10 ms would show about 30
+    # times in the 0.3 s watched. The wait then ends, and so does the run,
+    # with status 0.
+    with contextlib.ExitStack() as stack:
+        start = {} if how == "as it comes" else \
+            stack.enter_context(no_timer(how))
+        if wait == "a read":
+            os.mkfifo("feed")
+            holder = os.open("feed", os.O_RDWR)
+            os.write(holder, b"@(#)a\n")
+            reader, argv, out = None, program.argv("feed"), open("out", "wb")
+        else:
+            reader, out = os.pipe()
+            argv = program.argv("lines")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.DEVNULL, env=program.env(),
+                                preexec_fn=start_as_asked(**start))
+        if reader is not None:
+            os.close(out)
+        else:
+            out.close()
+        while not waits(proc.pid) and proc.poll() is None:
+            time.sleep(0.005)
+        before = wakeups(proc.pid)
+        time.sleep(0.3)
+        woken = wakeups(proc.pid) - before
+        if reader is not None:
+            os.close(reader)  # the reader goes away: the run ends
+        else:
+            os.close(holder)  # the writer goes away: the input ends
+        status = proc.wait()
+    assert (woken, status) == (0, 0), \
+        "%s, %s: woken %d times while it waited, status %s" % (
+            wait, how, woken, status)
 
 
 @pytest.mark.deadline(30)
@@ -263,9 +378,9 @@ def test_interrupt_with_output_read_after_it(program, lines, text):
 @pytest.mark.cpu
 @pytest.mark.parametrize("wait", ["a read", "a write"])
 def test_interrupt_on_every_processor(program, lines, wait):
-    # The interrupt's handler arms the tool's timer, whose ticks cut short a
-    # read that waits and a write into a pipe nobody reads: the same on every
-    # processor and under its emulator.
+    # The interrupt cuts short a read that waits, and the grace time the wait
+    # of a write into a pipe nobody reads: the same on every processor and
+    # under its emulator.
     if wait == "a read":
         interrupted(program, "TERM", "file", "whole-and-half", b"\twhole\n", b"",
                     "FEED")
@@ -278,21 +393,24 @@ def test_interrupt_on_every_processor(program, lines, wait):
 @pytest.mark.posix
 @pytest.mark.shim
 @pytest.mark.parametrize("signame, wait, start", [
-    (name, wait, {}) for name in SIGNALS for wait in ["a read", "an open"]
+    (name, wait, {}) for name in SIGNALS
+    for wait in ["a read", "an open", "a wait in ppoll"]
 ] + [("TERM", "a read", {"blocked": ["ALL"]})], ids=[
-    "%s at %s" % (name, wait) for name in SIGNALS for wait in ["a read", "an open"]
+    "%s at %s" % (name, wait) for name in SIGNALS
+    for wait in ["a read", "an open", "a wait in ppoll"]
 ] + ["TERM at a read, every other signal blocked"])
 def test_interrupt_just_before_a_wait(program, signame, wait, start):
     # The signal lands after the run's last look for an interrupt and before
     # the call that waits: a read of a pipe that has given a line and a
-    # half, the open of a FIFO with no writer. The run ends by the signal at
-    # once, with the whole lines found; the shim keeps the grace timer from
-    # firing, so a run that waited for it would hang. With every other
-    # signal blocked at start, the tool's own timer still cuts the read
-    # short.
+    # half, the open of a FIFO with no writer, or just before the wait in
+    # ppoll itself. The run ends by the signal at once, with the whole lines
+    # found: the shim ends a run that then waits with no timeout (status
+    # 98), and keeps the grace time from ending, so a run that waited for it
+    # would hang. With every other signal blocked at start, the same.
     number = getattr(signal, "SIG" + signame)
-    if wait == "a read":
-        result = shimmed(program, "wait:1:%d" % number, "never",
+    if wait != "an open":
+        moment = "wait" if wait == "a read" else "ppoll"
+        result = shimmed(program, "%s:1:%d" % (moment, number), "never",
                          b"@(#)whole\n@(#)half", "/dev/stdin", **start)
         want = b"\twhole\n"
     else:
@@ -355,8 +473,8 @@ def test_interrupt_as_the_last_file_closes(program):
 @pytest.mark.shim
 def test_grace_time_lasts_two_seconds(program, lines):
     # An output that takes nothing after the signal keeps the run in its
-    # grace time for two seconds: the shim's SIGKILL, 1.5 s after the grace
-    # timer is armed by the system's own clock, ends it first.
+    # grace time for two seconds: the shim's SIGKILL, 1.5 s after the
+    # interrupt's handler runs, by the system's own clock, ends it first.
     result = interrupt(program, "TERM", "stalled-pipe", "none", "lines",
                        env=program.shimmed_env(grace="kill:1500"))
     assert result.status == -signal.SIGKILL, \
@@ -590,7 +708,6 @@ def ready_as_the_signal_came(program):
 @pytest.mark.shim
 @pytest.mark.parametrize("row", [
     "a second interrupt as the first one's handler starts",
-    "a second interrupt as the handler arms the timer",
     "the interrupt inside an ignored ALRM's handler, as a write waits in poll",
     "the kernel's ALRM inside the interrupt's handler",
     "a full non-blocking output waited for in poll",
@@ -601,13 +718,10 @@ def test_interrupt_handlers_only_take_note(program, lines, row):
     # Signals placed where a handler that did more than take note went
     # wrong. Each run ends by its interrupt, its lines out.
     if row == "a second interrupt as the first one's handler starts":
-        # ... or inside it as it arms the timer (the next row): the grace
-        # time still starts, and the run ends by the first.
+        # (SIGHUP): the grace time still starts, and the run ends by the
+        # first.
         interrupted(program, "TERM", "stalled-pipe", "none", lines_of(lines),
                     b"", "lines", raise_at="handler:1:1")
-    elif row == "a second interrupt as the handler arms the timer":
-        interrupted(program, "TERM", "stalled-nb-pipe", "none", lines_of(lines),
-                    b"", "lines", raise_at="arm:1:1")
     elif row.startswith("the interrupt inside an ignored ALRM's handler"):
         interrupted(program, "ALRM-ignored", "stalled-nb-pipe", "none",
                     lines_of(lines), b"", "lines", raise_at="handler:1:15",
@@ -616,7 +730,7 @@ def test_interrupt_handlers_only_take_note(program, lines, row):
         # The parent's alarm, ignored at start: the lines gathered still go
         # out.
         out = interrupted(program, "TERM", "paused-pipe", "none",
-                          lines_of(lines), b"", "lines", raise_at="arm:1:alarm",
+                          lines_of(lines), b"", "lines", raise_at="handler:1:alarm",
                           ignored=["ALRM"]).out
         assert out == gathered(lines), "a kernel alarm: %d bytes of the %d " \
             "gathered" % (len(out), len(gathered(lines)))

@@ -7,20 +7,22 @@
 //                                    wait (a read with nothing to read
 //                                    yet), e.g. wait:1:15; close or write,
 //                                    which the run may still make after the
-//                                    signal; handler (inside the tool's
-//                                    signal handler, before it runs); arm
-//                                    (inside the interrupt's handler, as it
-//                                    arms the tool's timer); polled (as a
-//                                    wait in poll returns, the output
-//                                    ready or not); exit (as the process
-//                                    exits, after the tool's last look).
+//                                    signal; ppoll (just before a wait in
+//                                    ppoll); handler (inside the tool's
+//                                    signal handler, before it runs);
+//                                    polled (as a wait in ppoll returns,
+//                                    the output ready or not); blocked (as
+//                                    the interrupts have just been blocked,
+//                                    before a wait or at the run's end);
+//                                    exit (as the process exits, after the
+//                                    tool's last look).
 //                                    SIGNAL is a number, or "alarm":
 //                                    SIGALRM from the kernel's alarm timer.
 //   IDSCAN_SHIM_STOP=CALL:N          the run stops itself (SIGSTOP) just
 //                                    before the Nth CALL, so that the case
 //                                    can act while it stands still, then
 //                                    let it go on (SIGCONT): poll (a wait
-//                                    in poll) or look (a poll that does
+//                                    in ppoll) or look (a poll that does
 //                                    not wait)
 //   IDSCAN_SHIM_GRACE=never          the monotonic clock stands still, so
 //                                    that a run that needs the grace time
@@ -30,13 +32,17 @@
 //   IDSCAN_SHIM_GRACE=after-line-end as now, from the moment a write of a
 //                                    line end alone has returned
 //   IDSCAN_SHIM_GRACE=kill:MS        SIGKILL ends the run MS milliseconds
-//                                    after the tool's timer is armed, by
-//                                    the system's own clock: a run still in
-//                                    its grace time then ends by SIGKILL
+//                                    after the interrupt's handler first
+//                                    runs, by the system's own clock: a run
+//                                    still in its grace time then ends by
+//                                    SIGKILL
 // Once the signal is raised, a later open or read means that the run went
-// on after the interrupt: the process then exits with status 97. A write
-// refused for want of room right after another, with no wait in poll
-// between them, means that the run spins: it exits with status 96.
+// on after the interrupt: the process then exits with status 97; and a
+// wait with no end but its output's or input's (a ppoll or poll with no
+// timeout), the signal handled and not pending, means that it waits on
+// what may never come: status 98. A write refused for want of room right
+// after another, with no wait in ppoll between them, means that the run
+// spins: it exits with status 96.
 // Programs other than idscan that start with the shim preloaded (timeout,
 // python) are left alone.
 // Both open and open64 are defined here, so neither may stand for the other.
@@ -57,8 +63,10 @@ namespace {
 
 const int kWentOn = 97;
 const int kSpun = 96;
+const int kWaitedOn = 98;
 int counted = 0;
 bool raised = false;
+int raised_signal = 0;
 bool grace_ended = false;
 bool refused = false;  // the last write found no room, and no poll since
 long jumps = 0;
@@ -102,10 +110,11 @@ void before(const char *call, bool goes_on = true) {
   const char *rest = planned("IDSCAN_SHIM_RAISE", call, &counted);
   if (rest != nullptr && *rest == ':') {
     raised = true;
-    if (strcmp(rest + 1, "alarm") == 0)
+    raised_signal = strcmp(rest + 1, "alarm") == 0 ? SIGALRM : atoi(rest + 1);
+    if (raised_signal == SIGALRM)
       kernel_alarm();
     else
-      raise(atoi(rest + 1));
+      raise(raised_signal);
   }
 }
 
@@ -145,6 +154,13 @@ struct sigaction handlers[NSIG];
 
 void wrapped(int signal_number, siginfo_t *info, void *context) {
   before("handler", false);
+  const char *grace = getenv("IDSCAN_SHIM_GRACE");
+  static bool killer_armed = false;
+  if (in_idscan() && grace != nullptr && strncmp(grace, "kill:", 5) == 0 &&
+      !killer_armed) {
+    killer_armed = true;
+    kill_after(atol(grace + 5));
+  }
   const struct sigaction &tool = handlers[signal_number];
   if ((tool.sa_flags & SA_SIGINFO) != 0)
     tool.sa_sigaction(signal_number, info, context);
@@ -203,15 +219,46 @@ ssize_t read(int fd, void *buf, size_t n) {
   return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, n);
 }
 
+// A wait with no timeout once the signal has been raised and handled:
+// the run should have seen it and not waited. Still pending (blocked),
+// the signal cuts the wait short as it opens the mask.
+void waits_on(bool endless) {
+  sigset_t pending;
+  if (!in_idscan() || !raised || !endless || sigpending(&pending) != 0 ||
+      sigismember(&pending, raised_signal) == 1)
+    return;
+  _exit(kWaitedOn);
+}
+
 int poll(struct pollfd *fds, nfds_t n, int timeout) {
-  stop_before(timeout == 0 ? "look" : "poll");
   if (timeout != 0)
-    refused = false;
+    stop_before("poll");
+  else
+    stop_before("look");
+  waits_on(timeout < 0);
+  return next<int (*)(struct pollfd *, nfds_t, int)>("poll")(fds, n, timeout);
+}
+
+int ppoll(struct pollfd *fds, nfds_t n, const struct timespec *timeout,
+          const sigset_t *mask) {
+  stop_before("poll");
+  refused = false;
+  before("ppoll", false);
+  waits_on(timeout == nullptr);
   const int ready =
-      next<int (*)(struct pollfd *, nfds_t, int)>("poll")(fds, n, timeout);
-  if (timeout != 0)
-    before("polled", false);
+      next<int (*)(struct pollfd *, nfds_t, const struct timespec *,
+                   const sigset_t *)>("ppoll")(fds, n, timeout, mask);
+  before("polled", false);
   return ready;
+}
+
+// The interrupts blocked: SIGTERM among those blocked.
+int sigprocmask(int how, const sigset_t *set, sigset_t *old) {
+  const int done = next<int (*)(int, const sigset_t *, sigset_t *)>(
+      "sigprocmask")(how, set, old);
+  if (how == SIG_BLOCK && set != nullptr && sigismember(set, SIGTERM) == 1)
+    before("blocked", false);
+  return done;
 }
 
 int sigaction(int signal_number, const struct sigaction *act,
@@ -227,25 +274,6 @@ int sigaction(int signal_number, const struct sigaction *act,
   through.sa_sigaction = wrapped;
   through.sa_flags |= SA_SIGINFO;
   return real(signal_number, &through, old);
-}
-
-int timer_settime(timer_t timer, int flags, const struct itimerspec *value,
-                  struct itimerspec *old) {
-  const bool arming =
-      value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0;
-  if (arming) {
-    before("arm", false);
-    const char *grace = getenv("IDSCAN_SHIM_GRACE");
-    static bool killer_armed = false;
-    if (in_idscan() && grace != nullptr && strncmp(grace, "kill:", 5) == 0 &&
-        !killer_armed) {
-      killer_armed = true;
-      kill_after(atol(grace + 5));
-    }
-  }
-  return next<int (*)(timer_t, int, const struct itimerspec *,
-                      struct itimerspec *)>("timer_settime")(timer, flags,
-                                                             value, old);
 }
 
 int clock_gettime(clockid_t clock, struct timespec *now) {
