@@ -7,15 +7,17 @@
 //                                    wait (a read with nothing to read
 //                                    yet), e.g. wait:1:15; close or write,
 //                                    which the run may still make after the
-//                                    signal; ppoll (just before a wait in
-//                                    ppoll); handler (inside the tool's
-//                                    signal handler, before it runs);
-//                                    polled (as a wait in ppoll returns,
-//                                    the output ready or not); blocked (as
-//                                    the interrupts have just been blocked,
-//                                    before a wait or at the run's end);
-//                                    exit (as the process exits, after the
-//                                    tool's last look).
+//                                    signal; full (a write with no room
+//                                    into a blocking output, which the
+//                                    tool should not make); ppoll (just
+//                                    before a wait in ppoll); handler
+//                                    (inside the tool's signal handler,
+//                                    before it runs); polled (as a wait in
+//                                    ppoll returns, the output ready or
+//                                    not); blocked (as the interrupts have
+//                                    just been blocked, before a wait or at
+//                                    the run's end); exit (as the process
+//                                    exits, after the tool's last look).
 //                                    SIGNAL is a number, or "alarm":
 //                                    SIGALRM from the kernel's alarm timer.
 //   IDSCAN_SHIM_STOP=CALL:N          the run stops itself (SIGSTOP) just
@@ -37,12 +39,12 @@
 //                                    still in its grace time then ends by
 //                                    SIGKILL
 // Once the signal is raised, a later open or read means that the run went
-// on after the interrupt: the process then exits with status 97; and a
-// wait with no end but its output's or input's (a ppoll or poll with no
-// timeout), the signal handled and not pending, means that it waits on
-// what may never come: status 98. A write refused for want of room right
-// after another, with no wait in ppoll between them, means that the run
-// spins: it exits with status 96.
+// on after the interrupt: the process then exits with status 97; and once
+// it is raised or an interrupt handled, a wait that only the run's input
+// or output can end (waits_on) means that it waits on what may never
+// come: status 98. A write refused for want of room right after another,
+// with no wait in ppoll between them, means that the run spins: it exits
+// with status 96.
 // Programs other than idscan that start with the shim preloaded (timeout,
 // python) are left alone.
 // Both open and open64 are defined here, so neither may stand for the other.
@@ -55,6 +57,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -118,6 +121,32 @@ void before(const char *call, bool goes_on = true) {
   }
 }
 
+bool interrupt_handled = false;
+
+// A wait that only its input or output can end (a ppoll or poll with no
+// timeout, a read with nothing to read or a write with no room on a
+// blocking descriptor, the open of a FIFO that waits for its other end),
+// once the signal has been raised or an interrupt handled: the run should
+// have seen it and not waited. A signal raised and still pending, blocked,
+// cuts the wait short as the tool opens the mask for it.
+void waits_on(bool endless) {
+  sigset_t pending;
+  if (!in_idscan() || !endless || !(raised || interrupt_handled) ||
+      sigpending(&pending) != 0 || sigismember(&pending, raised_signal) == 1)
+    return;
+  _exit(kWaitedOn);
+}
+
+bool blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_NONBLOCK) == 0;
+}
+
+bool ready(int fd, short events) {
+  struct pollfd p = {fd, events, 0};
+  return next<int (*)(struct pollfd *, nfds_t, int)>("poll")(&p, 1, 0) != 0;
+}
+
 int stops_counted = 0;
 
 void stop_before(const char *call) {
@@ -145,6 +174,9 @@ void kill_after(long ms) {
 
 int open_next(const char *name, const char *path, int flags, va_list args) {
   before("open");
+  struct stat st;
+  waits_on((flags & O_NONBLOCK) == 0 && stat(path, &st) == 0 &&
+           S_ISFIFO(st.st_mode));
   const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
   return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
 }
@@ -166,6 +198,8 @@ void wrapped(int signal_number, siginfo_t *info, void *context) {
     tool.sa_sigaction(signal_number, info, context);
   else
     tool.sa_handler(signal_number);
+  interrupt_handled = interrupt_handled || signal_number == SIGINT ||
+                      signal_number == SIGTERM || signal_number == SIGHUP;
 }
 
 __attribute__((destructor)) void at_exit() { before("exit", false); }
@@ -197,6 +231,10 @@ int close(int fd) {
 
 ssize_t write(int fd, const void *buf, size_t n) {
   before("write", false);
+  if (in_idscan() && blocking(fd) && !ready(fd, POLLOUT)) {
+    before("full", false);
+    waits_on(true);
+  }
   const ssize_t wrote =
       next<ssize_t (*)(int, const void *, size_t)>("write")(fd, buf, n);
   if (!in_idscan())
@@ -212,22 +250,10 @@ ssize_t write(int fd, const void *buf, size_t n) {
 }
 
 ssize_t read(int fd, void *buf, size_t n) {
-  struct pollfd in = {fd, POLLIN, 0};
-  const bool waits =
-      next<int (*)(struct pollfd *, nfds_t, int)>("poll")(&in, 1, 0) == 0;
+  const bool waits = !ready(fd, POLLIN);
   before(waits ? "wait" : "read");
+  waits_on(waits && blocking(fd));
   return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, n);
-}
-
-// A wait with no timeout once the signal has been raised and handled:
-// the run should have seen it and not waited. Still pending (blocked),
-// the signal cuts the wait short as it opens the mask.
-void waits_on(bool endless) {
-  sigset_t pending;
-  if (!in_idscan() || !raised || !endless || sigpending(&pending) != 0 ||
-      sigismember(&pending, raised_signal) == 1)
-    return;
-  _exit(kWaitedOn);
 }
 
 int poll(struct pollfd *fds, nfds_t n, int timeout) {
