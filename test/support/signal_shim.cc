@@ -7,17 +7,15 @@
 //                                    wait (a read with nothing to read
 //                                    yet), e.g. wait:1:15; close or write,
 //                                    which the run may still make after the
-//                                    signal; full (a write with no room
-//                                    into a blocking output, which the
-//                                    tool should not make); ppoll (just
-//                                    before a wait in ppoll); handler
-//                                    (inside the tool's signal handler,
-//                                    before it runs); polled (as a wait in
-//                                    ppoll returns, the output ready or
-//                                    not); blocked (as the interrupts have
-//                                    just been blocked, before a wait or at
-//                                    the run's end); exit (as the process
-//                                    exits, after the tool's last look).
+//                                    signal; ppoll (just before a wait in
+//                                    ppoll); handler (inside the tool's
+//                                    signal handler, before it runs);
+//                                    polled (as a wait in ppoll returns,
+//                                    the output ready or not); blocked (as
+//                                    the interrupts have just been blocked,
+//                                    before a wait or at the run's end);
+//                                    exit (as the process exits, after the
+//                                    tool's last look).
 //                                    SIGNAL is a number, or "alarm":
 //                                    SIGALRM from the kernel's alarm timer.
 //   IDSCAN_SHIM_STOP=CALL:N          the run stops itself (SIGSTOP) just
@@ -39,14 +37,13 @@
 //                                    still in its grace time then ends by
 //                                    SIGKILL
 // Once the signal is raised, a later open or read means that the run went
-// on after the interrupt: the process then exits with status 97; and once
-// it is raised or an interrupt handled, a wait that only the run's input
-// or output can end (waits_on) means that it waits on what may never
-// come: status 98. A write refused for want of room right after another,
-// with no wait in ppoll between them, means that the run spins: it exits
-// with status 96.
-// Programs other than idscan that start with the shim preloaded (timeout,
-// python) are left alone.
+// on after the interrupt: the process then exits with status 97. A read or
+// write that would wait in the call, and once the signal is raised or an
+// interrupt handled, a wait that only the run's input or output can end
+// (waits_on), mean that it may wait on what never comes: status 98. A write
+// refused for want of room right after another, with no wait in ppoll between
+// them, means that the run spins: it exits with status 96. Programs other than
+// idscan that start with the shim preloaded (timeout, python) are left alone.
 // Both open and open64 are defined here, so neither may stand for the other.
 #undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
@@ -124,17 +121,24 @@ void before(const char *call, bool goes_on = true) {
 bool interrupt_handled = false;
 
 // A wait that only its input or output can end (a ppoll or poll with no
-// timeout, a read with nothing to read or a write with no room on a
-// blocking descriptor, the open of a FIFO that waits for its other end),
-// once the signal has been raised or an interrupt handled: the run should
-// have seen it and not waited. A signal raised and still pending, blocked,
-// cuts the wait short as the tool opens the mask for it.
+// timeout, the open of a FIFO that waits for its other end), once the
+// signal has been raised or an interrupt handled: the run should have seen
+// it and not waited. A signal raised and still pending, blocked, cuts the
+// wait short as the tool opens the mask for it.
 void waits_on(bool endless) {
   sigset_t pending;
   if (!in_idscan() || !endless || !(raised || interrupt_handled) ||
       sigpending(&pending) != 0 || sigismember(&pending, raised_signal) == 1)
     return;
   _exit(kWaitedOn);
+}
+
+// A read with nothing to read, or a write with no room, on a blocking
+// descriptor waits in the system, where an interrupt that came just
+// before cannot cut it short: never made, whether or not one came.
+void waits_in_the_call(bool endless) {
+  if (in_idscan() && endless)
+    _exit(kWaitedOn);
 }
 
 bool blocking(int fd) {
@@ -231,10 +235,7 @@ int close(int fd) {
 
 ssize_t write(int fd, const void *buf, size_t n) {
   before("write", false);
-  if (in_idscan() && blocking(fd) && !ready(fd, POLLOUT)) {
-    before("full", false);
-    waits_on(true);
-  }
+  waits_in_the_call(in_idscan() && blocking(fd) && !ready(fd, POLLOUT));
   const ssize_t wrote =
       next<ssize_t (*)(int, const void *, size_t)>("write")(fd, buf, n);
   if (!in_idscan())
@@ -252,7 +253,7 @@ ssize_t write(int fd, const void *buf, size_t n) {
 ssize_t read(int fd, void *buf, size_t n) {
   const bool waits = !ready(fd, POLLIN);
   before(waits ? "wait" : "read");
-  waits_on(waits && blocking(fd));
+  waits_in_the_call(waits && blocking(fd));
   return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, n);
 }
 
