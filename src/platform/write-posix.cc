@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "interrupt.h"
 #include "open_line.h"
 #include "wait-posix.h"
 #include "write.h"
@@ -17,6 +18,10 @@
 enum WriteWait { kNeverWaits, kWaitsInWrite, kRefusesWhenFull };
 const int kStreams = 3;
 static WriteWait write_waits[kStreams];
+// Once an interrupt has come, no signal cuts a write short, so into a pipe
+// or a FIFO a write holds at most what a pipe that poll finds ready is
+// sure to take without waiting: PIPE_BUF, a page on Linux.
+static bool into_pipe[kStreams];
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
@@ -32,13 +37,22 @@ size_t ready_output(int fd, OutputKind) {
   struct stat st;
   if (fstat(fd, &st) != 0)
     return SIZE_MAX;
-  if (fd >= 0 && fd < kStreams)
+  if (fd >= 0 && fd < kStreams) {
     write_waits[fd] = how_writes_wait(fd, st);
+    into_pipe[fd] = S_ISFIFO(st.st_mode);
+  }
   return S_ISFIFO(st.st_mode) ? PIPE_BUF : SIZE_MAX;
 }
 
 static WriteWait write_wait(int fd) {
   return fd >= 0 && fd < kStreams ? write_waits[fd] : kNeverWaits;
+}
+
+// How much of n bytes one write to `fd` holds.
+static size_t write_size(int fd, size_t n) {
+  const bool capped = interrupted() && fd >= 0 && fd < kStreams &&
+                      into_pipe[fd] && n > PIPE_BUF;
+  return capped ? PIPE_BUF : n;
 }
 
 // Whether a write to `fd` would go ahead without waiting for room: it
@@ -61,7 +75,7 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
     wait_for(fd, POLLOUT);
     return kCutShort;
   }
-  const ssize_t wrote = n > 0 ? write(fd, p, n) : 0;
+  const ssize_t wrote = n > 0 ? write(fd, p, write_size(fd, n)) : 0;
   if (wrote > 0) {
     *done = static_cast<size_t>(wrote);
     note_last_byte(fd, p[*done - 1]);

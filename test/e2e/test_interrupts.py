@@ -576,6 +576,40 @@ def test_interrupt_finishes_a_line_cut_by_a_full_pipe_whole(program):
 
 
 @pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.shim
+def test_grace_time_writes_only_what_a_ready_pipe_takes(program):
+    # A pipe of a page, blocking, took 4096 bytes of a 6000-byte line when
+    # SIGTERM came; then it is read only up to that line's end. The grace
+    # time's write of the next 6000-byte line, were it made whole, would
+    # take a page and wait for the rest, with nothing left to cut it short:
+    # the shim's SIGKILL, 5 s after the interrupt, ends such a run. Each
+    # write of the grace time holds at most PIPE_BUF, which a pipe that
+    # poll finds ready takes, so the run ends by the signal.
+    write("long", (b"@(#)" + LONG_LINE[1:]) * 4)
+    r, w = os.pipe()
+    fcntl.fcntl(w, F_SETPIPE_SZ, 4096)
+    proc = subprocess.Popen(
+        program.argv("long"), stdin=subprocess.DEVNULL, stdout=w,
+        stderr=subprocess.DEVNULL,
+        env=program.env(**program.shimmed_env(grace="kill:5000")))
+    os.close(w)
+    while not waits(proc.pid) and proc.poll() is None:
+        time.sleep(0.005)
+    proc.send_signal(signal.SIGTERM)
+    got = b""
+    while len(got) < len(LONG_LINE):
+        chunk = os.read(r, len(LONG_LINE) - len(got))
+        if not chunk:
+            break
+        got += chunk
+    status = proc.wait()
+    os.close(r)
+    assert (status, got) == (-signal.SIGTERM, LONG_LINE), \
+        "status %s, not -15, after %d bytes" % (status, len(got))
+
+
+@pytest.mark.posix
 @pytest.mark.shim
 @pytest.mark.parametrize("grace", ["now", "after-line-end"])
 def test_grace_time_ends_a_started_line(program, grace):
