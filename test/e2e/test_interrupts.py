@@ -314,8 +314,11 @@ def test_no_interrupt_no_wakeup(program, lines, wait, how):
         else:
             reader, out = os.pipe()
             argv = program.argv("lines")
+        # A sanitizer build's leak check at exit needs a thread of its own.
+        env = program.env(**{"ASAN_OPTIONS": "detect_leaks=0"}
+                          if "no thread" in how else {})
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out,
-                                stderr=subprocess.DEVNULL, env=program.env(),
+                                stderr=subprocess.DEVNULL, env=env,
                                 preexec_fn=start_as_asked(**start))
         if reader is not None:
             os.close(out)
