@@ -66,7 +66,7 @@ void catch_interrupts() {
 
 bool interrupted() { return caught != 0; }
 
-const long kNano = 1000 * 1000 * 1000;
+const long long kNano = 1000 * 1000 * 1000;
 
 // What is left of the grace time, none once it is over.
 static struct timespec grace_left() {
@@ -115,7 +115,7 @@ bool stop_catching() {
 
 void start_grace() {
   clock_gettime(CLOCK_MONOTONIC, &grace_end);
-  grace_end.tv_sec += kGraceSeconds;
+  grace_end.tv_sec += static_cast<time_t>(kGraceSeconds);
   grace_started = true;
 }
 
