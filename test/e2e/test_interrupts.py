@@ -22,6 +22,7 @@ import subprocess
 import sys
 import time
 
+import psutil
 import pytest
 
 from harness import (ANY, F_SETPIPE_SZ, feed_fifo, interrupt, interrupted,
@@ -287,9 +288,7 @@ def test_interrupt_as_the_end_blocks_them(program, signame, how):
 def wakeups(pid):
     """How often process pid has been woken from a wait: its voluntary
     context switches."""
-    with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)",
-                             f.read(), re.M).group(1))
+    return psutil.Process(pid).num_ctx_switches().voluntary
 
 
 @pytest.mark.deadline(20)
