@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <stdint.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,13 @@
 #include "write.h"
 
 // How a write to each standard stream may wait: never (a file, a disk);
-// in the write itself (a pipe, a FIFO, a socket, a terminal, a device), so
-// that it is only made once the output is seen to take something; or not
-// at all, where the output is non-blocking and refuses what it cannot take.
-enum WriteWait { kNeverWaits, kWaitsInWrite, kRefusesWhenFull };
+// in the write itself (a pipe, a FIFO, a terminal, a device), so that it
+// is only made once the output is seen to take something; or not at all,
+// where the output is non-blocking and refuses what it cannot take, or a
+// socket, which is sent to without waiting (MSG_DONTWAIT) whatever its
+// mode, since a socket that poll finds ready may take only part of a
+// write.
+enum WriteWait { kNeverWaits, kWaitsInWrite, kRefusesWhenFull, kSocket };
 const int kStreams = 3;
 static WriteWait write_waits[kStreams];
 // Once an interrupt has come, no signal cuts a write short, so into a pipe
@@ -28,6 +32,8 @@ bool is_terminal(int fd) { return isatty(fd) == 1; }
 static WriteWait how_writes_wait(int fd, const struct stat &st) {
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))
     return kNeverWaits;
+  if (S_ISSOCK(st.st_mode))
+    return kSocket;
   const int flags = fcntl(fd, F_GETFL);
   return flags != -1 && (flags & O_NONBLOCK) != 0 ? kRefusesWhenFull
                                                   : kWaitsInWrite;
@@ -75,7 +81,11 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
     wait_for(fd, POLLOUT);
     return kCutShort;
   }
-  const ssize_t wrote = n > 0 ? write(fd, p, write_size(fd, n)) : 0;
+  const size_t size = write_size(fd, n);
+  const ssize_t wrote = n == 0 ? 0
+                        : write_wait(fd) == kSocket
+                            ? send(fd, p, size, MSG_DONTWAIT)
+                            : write(fd, p, size);
   if (wrote > 0) {
     *done = static_cast<size_t>(wrote);
     note_last_byte(fd, p[*done - 1]);
@@ -86,7 +96,7 @@ Outcome write_some(int fd, const unsigned char *p, size_t n, size_t *done) {
   if (wrote < 0 && errno == EINTR)
     return kCutShort;
   if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    wait_for(fd, POLLOUT);  // a non-blocking output that is full
+    wait_for(fd, POLLOUT);  // a non-blocking output or a socket that is full
     return kCutShort;
   }
   // Nothing taken and no error, a full disk, the file size limit: ignored.

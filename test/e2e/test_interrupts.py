@@ -18,6 +18,7 @@ import os
 import re
 import resource
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -609,6 +610,41 @@ def test_grace_time_writes_only_what_a_ready_pipe_takes(program):
     os.close(r)
     assert (status, got) == (-signal.SIGTERM, LONG_LINE), \
         "status %s, not -15, after %d bytes" % (status, len(got))
+
+
+@pytest.mark.posix
+@pytest.mark.native
+@pytest.mark.shim
+def test_grace_time_writes_only_what_a_ready_socket_takes(program, lines):
+    # A socket with the smallest send buffer, nobody reading it, then, once
+    # SIGTERM has been sent, emptied once: a grace time's write of the
+    # whole lines gathered, up to 64 KiB, would take what the buffer holds
+    # and wait for the rest, with nothing left to cut it short: the shim's
+    # SIGKILL, 5 s after the interrupt, ends such a run. Into a socket a
+    # write never waits, so the run ends by the signal, its output the
+    # start of the lines (a socket may take part of a line, where a pipe
+    # takes none).
+    ours, theirs = socket.socketpair()
+    theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+    proc = subprocess.Popen(
+        program.argv("lines"), stdin=subprocess.DEVNULL, stdout=theirs,
+        stderr=subprocess.DEVNULL,
+        env=program.env(**program.shimmed_env(grace="kill:5000")))
+    theirs.close()
+    while not waits(proc.pid) and proc.poll() is None:
+        time.sleep(0.005)
+    proc.send_signal(signal.SIGTERM)
+    ours.setblocking(False)
+    got = b""
+    with contextlib.suppress(BlockingIOError):
+        while chunk := ours.recv(1 << 20):
+            got += chunk
+    status = proc.wait()
+    ours.setblocking(True)
+    got += b"".join(iter(lambda: ours.recv(1 << 20), b""))
+    ours.close()
+    assert status == -signal.SIGTERM, "status %s, not -15" % status
+    assert lines.startswith(got), "%d bytes, ending %r" % (len(got), got[-20:])
 
 
 @pytest.mark.posix
