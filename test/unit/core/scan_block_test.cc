@@ -326,6 +326,53 @@ TEST(DenseScan, RestsAfterALongLineAndComesBack) {
   }
 }
 
+// A long line's first window is taken and the dense scan stops at the
+// second (64 bytes in), inside the text. It rests only where it looked at
+// that window and found no marker end there: where the block ends 67 bytes
+// or more past the stop (a window and a marker's last three bytes), and the
+// sink has a window's room left after the first window's 61 bytes. A block
+// that ends 64 to 66 bytes past, or room short by a byte, stopped it
+// instead, and it does not rest.
+TEST(DenseScan, RestsOnlyWhereAWindowWithNoMarkerEndStoppedIt) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  const string long_line = lines_of(200, 1);
+  const size_t stop = kDenseWindow;
+  const size_t first_window = kDenseWindow - (kMarkerSize - 1);
+  struct Row {
+    size_t block;  // where the block ends
+    size_t room;   // the sink's room (0: all of it)
+    unsigned rest;
+  };
+  const Row kRows[] = {
+      {stop + 63, 0, 0},
+      {stop + 64, 0, 0},
+      {stop + 65, 0, 0},
+      {stop + 66, 0, 0},
+      {stop + 67, 0, kDenseRest},
+      {stop + 68, 0, kDenseRest},
+      {stop + 67, first_window + kDenseRoom - 1, 0},
+      {stop + 67, first_window + kDenseRoom, kDenseRest},
+  };
+  static Sink sink;
+  for (const Row &row : kRows) {
+    sink_start(&sink, false);
+    sink.used = room_start(row.room);
+    Scan scan = scan_start();
+    scan.next = guarded_copy(bytes(long_line), row.block);
+    scan.end = scan.next + row.block;
+    string out;
+    while (!scan_block(&scan, &sink))
+      take_out(&sink, &out, row.room);
+    take_out(&sink, &out, row.room);
+    EXPECT_EQ(scan.dense_rest, row.rest) << "block ends " << row.block - stop
+                                         << " past the stop, room " << row.room;
+    EXPECT_EQ(out,
+              "\t" + long_line.substr(kMarkerSize, row.block - kMarkerSize))
+        << "block ends " << row.block - stop << " past the stop, room "
+        << row.room;
+  }
+}
+
 // Each window's lines go out in one store of a whole window: with the
 // sink's room at its buffer's end anywhere from none to two windows, nothing
 // may land past the buffer, and every line goes out.
