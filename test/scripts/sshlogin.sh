@@ -29,7 +29,20 @@ work=$(mktemp -d)
 pids=()
 made_run_sshd=
 home_ssh=$(getent passwd "$(id -un)" | cut -d: -f6)/.ssh
-setup() { ls -la --time-style=+%s.%N /etc/ssh "$home_ssh" 2>&1; }
+# The machine's ssh setup by its own files: each one's name, type, mode,
+# owner and group, a link's target and a file's content; not the folders'
+# times or link counts, which change as other files come and go in /etc.
+setup() {
+  local dir
+  for dir in /etc/ssh "$home_ssh"; do
+    if [ -e "$dir" ]; then
+      find "$dir" -printf '%p %M %u:%g %l\n' | sort
+      find "$dir" -type f -exec sha256sum {} + | sort
+    else
+      echo "$dir: none"
+    fi
+  done
+}
 setup >"$work/setup.before"
 cleanup() {
   local pid
