@@ -6,10 +6,16 @@ through an emulator (qemu, wine), ten through valgrind, and times --slower
 for a build that runs slower of itself (the sanitizers').
 
 The clock counts only the time the machine gave the case: wall time less
-the time the case's processes (this one and everything it started) waited
-for a processor, read from /proc/PID/schedstat. A load that rises during a
-run makes the case's processes wait more, not its clock run faster; a hang,
-whether it waits or spins, still runs its clock out.
+the time in which the case's threads (this process's and those of
+everything it started) wanted a processor and none of them had one, as
+/proc/PID/task/TID/schedstat shows it. Of each tick that is at least the
+longest wait of one thread less what all the others ran meanwhile: while
+a thread waits, the case has no processor but for the others' runs. A
+load from outside makes the case's threads wait with none of them
+running, and the clock stands still meanwhile; the case's own threads,
+more of them runnable than there are processors, wait for each other
+while the others run, and the clock goes on. So a hang, whether it waits
+or spins, in one process or in many, runs its clock out.
 
   python3 deadlines.py [--launcher CMD] [--slower N]
 
@@ -87,44 +93,71 @@ def _descendants(root):
     return found
 
 
-def _waited(pid):
-    """How long, in seconds, process pid has waited for a processor."""
+def _threads(pid):
+    """Each thread of process pid: (seconds it has run, seconds it has
+    waited for a processor), by its id."""
+    found = {}
     try:
-        with open("/proc/%d/schedstat" % pid) as f:
-            return int(f.read().split()[1]) / 1e9
-    except (OSError, IndexError, ValueError):
-        return None
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return found
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                ran, waited = f.read().split()[:2]
+        except (OSError, ValueError):
+            continue
+        found[int(tid)] = (int(ran) / 1e9, int(waited) / 1e9)
+    return found
 
 
 def descendants():
     return _descendants(os.getpid())
 
 
+def lost(ran, waited):
+    """Of a tick in which each thread ran and waited for a processor as
+    the lists say (seconds, thread by thread), the least time in which one
+    of them waited and none ran."""
+    total = sum(ran)
+    return max([w - (total - r) for r, w in zip(ran, waited)] + [0.0])
+
+
+# The time over which the clock weighs each thread's waits against the
+# others' runs, in seconds: long beside the scheduler's turns, since a wait
+# is counted only once the thread runs again.
+SPAN = 0.5
+
+
 class GivenClock:
-    """Seconds of wall time since start, less the time this process and
-    its descendants waited for a processor meanwhile; sampled by tick()."""
+    """Seconds of wall time since start, less those in which the threads
+    of process root (this one) and its descendants wanted a processor and
+    none had one; sampled by tick()."""
 
-    def __init__(self):
-        self.start = self.last = time.monotonic()
-        self.given = 0.0
-        self.seen = {os.getpid(): _waited(os.getpid()) or 0.0}
+    def __init__(self, root=None):
+        self.root = root or os.getpid()
+        self.start = self.since = time.monotonic()
+        self.given = self.before = 0.0  # given in all, and before `since`
+        self.seen = self._now()  # as the threads stood at `since`
 
-    def _waits(self):
+    def _now(self):
         now = {}
-        for pid in [os.getpid()] + descendants():
-            waited = _waited(pid)
-            if waited is not None:
-                now[pid] = waited
+        for pid in [self.root] + _descendants(self.root):
+            now.update(_threads(pid))
         return now
 
     def tick(self):
-        now, wall = self._waits(), time.monotonic()
-        # A process first seen now started within the case: all its waits count.
-        lost = sum(w - self.seen.get(pid, 0.0) for pid, w in now.items())
-        span = wall - self.last
-        self.given += span - min(span, max(0.0, lost))
-        self.seen.update(now)
-        self.last = wall
+        now, wall = self._now(), time.monotonic()
+        # A thread first seen since `since` started within the case: all
+        # of its runs and its waits count.
+        deltas = [(ran - self.seen.get(tid, (0.0, 0.0))[0],
+                   waited - self.seen.get(tid, (0.0, 0.0))[1])
+                  for tid, (ran, waited) in now.items()]
+        span = wall - self.since
+        self.given = self.before + span - min(
+            span, lost(*zip(*deltas)) if deltas else 0.0)
+        if span >= SPAN:
+            self.before, self.since, self.seen = self.given, wall, now
         return self.given
 
     def wall(self):
