@@ -1,6 +1,7 @@
 """How the end-to-end cases run: the program and its launcher, the build's
 sizes (the sizes.json beside the program), what each case's markers leave
-out, each case's deadline, and what a case leaves running.
+out, each case's deadline, the bound on what its runs may write, and what a
+case leaves running.
 
   pytest test/e2e --idscan build/ci/idscan [-k NAME] [-m cpu] [-n 2]
 
@@ -9,6 +10,7 @@ deadlines.py's, on the time the machine gave the case.
 """
 import ctypes
 import os
+import resource
 import shlex
 import signal
 import subprocess
@@ -68,6 +70,13 @@ def pytest_configure(config):
     # end of the case finds and ends them.
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    # Every process a case starts inherits the bound on what it may write
+    # into one file: a run that writes for ever fills it, and the case's
+    # watch (watch) sees it filled. Only the soft limit, so that a case may
+    # lift it to make a sparse file past it (harness.past_the_bound).
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if soft == resource.RLIM_INFINITY or soft > harness.BOUND:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (harness.BOUND, hard))
     os.environ["LC_ALL"] = "C"
     # Where cases run in the main thread, this signal cuts short whatever
     # call the case waits in once its deadline has passed. (A parallel
@@ -224,22 +233,53 @@ def stop_case(thread):
             ctypes.c_ulong(thread), ctypes.py_object(DeadlinePassed))
 
 
+# How often the case's watch looks for a file filled to the bound, in
+# seconds.
+FILLED_TICK = 0.5
+
+
+def filled(folder):
+    """A file in folder that holds harness.BOUND bytes or more (a sparse one
+    holds only what was written into it), or None."""
+    try:
+        with os.scandir(folder) as entries:
+            for entry in entries:
+                if entry.is_file(follow_symlinks=False) and \
+                        entry.stat().st_blocks * 512 >= harness.BOUND:
+                    return entry.name
+    except OSError:
+        pass
+    return None
+
+
 def watch(item, done):
-    """Runs the case's clock; at its deadline, ends what the case started
-    and stops the case."""
+    """Runs the case's clock, and looks at the files in the case's folder;
+    at its deadline, or once a run has filled a file to the bound on what
+    it may write, ends what the case started and stops the case."""
     clock, deadline = deadlines.GivenClock(), case_deadline(item)
     case_thread = threading.get_ident()
+    folder, looked = os.getcwd(), clock.wall()
+
+    def stop(why):
+        item.past_deadline = running["why"] = why
+        stop_case(case_thread)
+        kill_descendants()
 
     def run():
+        nonlocal looked
         while not done.wait(deadlines.TICK):
             given = clock.tick()
             if given > deadline or clock.wall() > deadlines.STARVED * deadline:
-                item.past_deadline = running["why"] = \
-                    "past its deadline of %d s (%.0f s given, %.0f s of wall " \
-                    "time)" % (deadline, given, clock.wall())
-                stop_case(case_thread)
-                kill_descendants()
+                stop("past its deadline of %d s (%.0f s given, %.0f s of wall "
+                     "time)" % (deadline, given, clock.wall()))
                 return
+            if clock.wall() - looked >= FILLED_TICK:
+                looked = clock.wall()
+                name = filled(folder)
+                if name:
+                    stop("past its bound: a run wrote %d MiB into %s, and "
+                         "writes for ever" % (harness.BOUND >> 20, name))
+                    return
     thread = threading.Thread(target=run, daemon=True)
     thread.start()
     return thread
@@ -293,6 +333,8 @@ def pytest_runtest_makereport(item, call):
         stop = "%s went %s" % (item.name, why)
     elif report.failed and harness.crashes:
         stop = "%s crashed the program (status %s)" % (item.name, harness.crashes[0])
+    elif report.failed and call.excinfo.errisinstance(harness.PastBound):
+        stop = "%s went past its bound: %s" % (item.name, call.excinfo.value)
     else:
         stop = None
     harness.crashes.clear()

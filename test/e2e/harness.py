@@ -4,8 +4,11 @@ into an output read slowly or not at all, or sent a signal once under way.
 Every function returns a Result: what the program wrote to standard output
 and standard error, and its status, -N where signal N ended it. Nothing
 here waits by the clock for the program to end: a run that hangs is ended
-by its case's deadline (conftest.py).
+by its case's deadline (conftest.py). Nothing reads more than BOUND bytes
+of a run's output from a pipe: a run that writes for ever fails its case
+there (PastBound), as one that fills a file to its limit does (conftest.py).
 """
+import contextlib
 import dataclasses
 import fcntl
 import json
@@ -14,6 +17,7 @@ import random
 import re
 import resource
 import select
+import selectors
 import signal
 import socket
 import struct
@@ -48,6 +52,76 @@ GRACE = 2
 CRASHED = {-4, -6, -7, -8, -11, 132, 134, 135, 136, 139}
 CRASHED_ON_WINDOWS = {0x05, 0x1D, 0x94, 0x90}
 crashes = []
+# The most a run may write into one file (the limit on a file's size that
+# every process a case starts inherits, conftest.py), and the most of a
+# run's output that is read from a pipe: far more than any case's output
+# (the largest, the parallel runs', is under 100 MB), far less than a disk
+# holds.
+BOUND = 256 << 20
+
+
+class PastBound(AssertionError):
+    """A run wrote more than BOUND bytes into a pipe."""
+
+
+def bounded(data, what="standard output"):
+    """data, if it is within BOUND."""
+    if len(data) > BOUND:
+        raise PastBound("%s: more than its bound of %d MiB: the run writes "
+                        "for ever" % (what, BOUND >> 20))
+    return data
+
+
+@contextlib.contextmanager
+def past_the_bound():
+    """Lifts this process's own limit on a file's size, for making a sparse
+    file larger than BOUND; the runs it starts meanwhile have none either."""
+    limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit[1], limit[1]))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, limit)
+
+
+def collect(proc):
+    """What proc writes into its pipes (standard output, standard error)
+    until it closes them, at most BOUND bytes of each; then its status.
+    A run past the bound is killed."""
+    got = {}
+    with selectors.DefaultSelector() as pipes:
+        for name, pipe in (("standard output", proc.stdout),
+                           ("standard error", proc.stderr)):
+            if pipe is not None:
+                got[name] = bytearray()
+                pipes.register(pipe, selectors.EVENT_READ, name)
+        while pipes.get_map():
+            for key, _ in pipes.select():
+                chunk = os.read(key.fd, 1 << 20)
+                if not chunk:
+                    pipes.unregister(key.fileobj)
+                    key.fileobj.close()
+                    continue
+                got[key.data] += chunk
+                if len(got[key.data]) > BOUND:
+                    proc.kill()
+                    bounded(got[key.data], key.data)
+    return (bytes(got.get("standard output", b"")),
+            bytes(got.get("standard error", b"")), proc.wait())
+
+
+def capture(argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, **popen):
+    """A run of argv, its standard output and standard error captured (at
+    most BOUND bytes of each) unless given: a Result."""
+    proc = subprocess.Popen(
+        argv, stdin=subprocess.PIPE if isinstance(stdin, bytes) else stdin,
+        stdout=subprocess.PIPE if stdout is None else stdout,
+        stderr=subprocess.PIPE if stderr is None else stderr, **popen)
+    if isinstance(stdin, bytes):
+        # Small: a listing of paths, written before anything is read.
+        proc.stdin.write(stdin)
+        proc.stdin.close()
+    return Result(*collect(proc))
 
 
 def read_sizes(path):
@@ -103,13 +177,10 @@ class Program:
     def run(self, *args, stdin=subprocess.DEVNULL, stdout=None, stderr=None,
             env=None, preexec_fn=None):
         """A plain run; standard output and standard error are captured
-        unless given."""
-        proc = subprocess.run(
-            self.argv(*args), stdin=stdin,
-            stdout=subprocess.PIPE if stdout is None else stdout,
-            stderr=subprocess.PIPE if stderr is None else stderr,
-            env=self.env(**(env or {})), preexec_fn=preexec_fn)
-        return Result(proc.stdout or b"", proc.stderr or b"", proc.returncode)
+        (capture) unless given."""
+        return capture(self.argv(*args), stdin=stdin, stdout=stdout,
+                       stderr=stderr, env=self.env(**(env or {})),
+                       preexec_fn=preexec_fn)
 
     def shimmed_env(self, **settings):
         """The environment that preloads the signal shim, with its
@@ -159,12 +230,14 @@ def reports(data, eol="lf"):
 
 
 def read_all(fd):
-    data = b""
+    """What fd gives until its writers have gone: at most BOUND bytes."""
+    data = bytearray()
     while True:
         chunk = os.read(fd, 1 << 20)
         if not chunk:
-            return data
+            return bytes(data)
         data += chunk
+        bounded(data)
 
 
 def raw_pty():
@@ -183,7 +256,7 @@ def read_until(fd, want, data=b""):
         chunk = os.read(fd, 65536)
         if not chunk:
             break
-        data += chunk
+        data = bounded(data + chunk)
     return data
 
 
@@ -203,7 +276,13 @@ def on_terminal(program, which, *args):
     argv = program.argv(*args)
     child = pexpect.spawn(argv[0], argv[1:], env=program.env(), echo=False,
                           preexec_fn=streams, timeout=None)
-    shown = child.read()  # until the program's end closes the terminal
+    shown = b""
+    while True:  # until the program's end closes the terminal
+        try:
+            chunk = child.read_nonblocking(65536, timeout=None)
+        except pexpect.EOF:
+            break
+        shown = bounded(shown + chunk, "the terminal")
     child.wait()
     status = child.exitstatus if child.signalstatus is None \
         else -child.signalstatus
@@ -236,7 +315,7 @@ def terminal_as_path(program, ending, *args):
     else:
         os.close(slave)
         os.close(master)  # the terminal hangs up
-    _, err = proc.communicate()
+    _, err, _ = collect(proc)
     out += read_all(out_r)
     os.close(out_r)
     if ending == "ctrl-d":
@@ -263,11 +342,10 @@ def slow_reader(program, kind, *args):
         chunk = os.read(r, 4096)
         if not chunk:
             break
-        out += chunk
+        out = bounded(out + chunk)
         time.sleep(0.0005)
     os.close(r)
-    err = proc.stderr.read()
-    return Result(out, err, proc.wait())
+    return Result(out, *collect(proc)[1:])
 
 
 def signals_named(names):
@@ -602,12 +680,12 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
             time.sleep(0.01)
     elif under_way:
         while not out_starts_with(under_way) and proc.poll() is None:
-            got += a_moment()
+            got = bounded(got + a_moment())
         settle(program, proc)  # on its next read
     elif feed == "endless-text":
         # A long text has begun to go out.
         while out_size() < (1 << 18) and proc.poll() is None:
-            got += a_moment()
+            got = bounded(got + a_moment())
     else:
         # The program waits, or scans a file it has begun to read.
         settle(program, proc, *args)
@@ -626,7 +704,7 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
         proc.send_signal(getattr(signal, "SIG" + second))
     status = None
     while status is None:
-        got += a_moment()
+        got = bounded(got + a_moment())
         status = proc.poll()
     ended_after = time.monotonic() - sent
     if reader is not None:
@@ -634,13 +712,14 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
         if output == "stalled-socket":
             out.close()
             reader.setblocking(True)
-            got += b"".join(iter(lambda: reader.recv(1 << 20), b""))
+            while chunk := reader.recv(1 << 20):
+                got = bounded(got + chunk)
             reader.close()
         else:
             if output not in ("pipe", "paused-pipe"):
                 os.close(out)
             os.set_blocking(reader, True)
-            got += read_all(reader)
+            got = bounded(got + read_all(reader))
             os.close(reader)
     if feeder:
         os.kill(feeder, signal.SIGKILL)

@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from harness import many_lines, write
+from harness import capture, many_lines, read_all, write
 
 
 @pytest.mark.cpu
@@ -65,12 +65,11 @@ def test_unreadable_file(program, in_own_folder):
     shutil.copy(program.path, "idscan-copy")
     for path in (in_own_folder.parent, in_own_folder, "idscan-copy"):
         os.chmod(path, 0o755)
-    proc = subprocess.run(
+    result = capture(
         ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
         + program.launcher + ["./idscan-copy", "secret", "open"],
-        capture_output=True, env=program.env())
-    assert (proc.stdout, proc.stderr, proc.returncode) == (
-        b"\tshown\n", b"could not open secret\n", 0)
+        env=program.env())
+    assert tuple(result) == (b"\tshown\n", b"could not open secret\n", 0)
 
 
 def test_merged_streams_keep_file_order(program):
@@ -79,9 +78,10 @@ def test_merged_streams_keep_file_order(program):
     r, w = os.pipe()
     result = program.run("a", "missing", "b", stdout=w, stderr=w)
     os.close(w)
-    with os.fdopen(r, "rb") as merged:
-        assert (merged.read(), result.status) == (
-            program.text(b"\ta\ncould not open missing\n\tb\n"), 0)
+    merged = read_all(r)
+    os.close(r)
+    assert (merged, result.status) == (
+        program.text(b"\ta\ncould not open missing\n\tb\n"), 0)
 
 
 @pytest.mark.posix

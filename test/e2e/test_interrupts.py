@@ -28,9 +28,9 @@ import pytest
 
 from harness import (ANY, F_SETPIPE_SZ, feed_fifo, interrupt, interrupted,
                      lines_of, many_lines, numbered_lines, one_page_pipe,
-                     outside_signal, random_moments, read_all, reports,
-                     shimmed, sizes, start_of, start_as_asked, until_stopped,
-                     waits, write)
+                     outside_signal, past_the_bound, random_moments, read_all,
+                     reports, shimmed, sizes, start_of, start_as_asked,
+                     until_stopped, waits, write)
 
 SIGNALS = ["INT", "TERM", "HUP"]
 
@@ -70,7 +70,7 @@ def test_interrupt_keeps_lines_found(program, signame):
     # The 2000 lines of many_lines, then a 64 GiB hole that is being read
     # when the signal comes: the lines found are out, and nothing else. A
     # SIGINT ignored from the start (nohup) goes on being ignored.
-    with open("big", "wb") as big:
+    with past_the_bound(), open("big", "wb") as big:
         big.write(many_lines())
         big.truncate(64 << 30)
     want = reports(many_lines())

@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from harness import sizes, write
+from harness import capture, sizes, write
 
 
 def parallel_files(lo, hi):
@@ -39,10 +39,8 @@ def torn_lines(out, want):
 def runs_eight_at_a_time(program, names, stdout):
     """xargs -P8, one run per file, into stdout; standard error."""
     listing = b"".join(n.encode() + b"\0" for n in names)
-    proc = subprocess.run(["xargs", "-0", "-n1", "-P8"] + program.argv(),
-                          input=listing, stdout=stdout, stderr=subprocess.PIPE,
-                          env=program.env())
-    return proc.stderr
+    return capture(["xargs", "-0", "-n1", "-P8"] + program.argv(),
+                   stdin=listing, stdout=stdout, env=program.env()).err
 
 
 @pytest.mark.deadline(30)
@@ -96,12 +94,11 @@ def test_gnu_parallel_runs_keep_lines_whole(program):
     listing = b"".join(n.encode() + b"\0" for n in names)
     # Into files, where every write up to the buffer's size is whole.
     with open("want", "w+b") as want, open("out", "w+b") as out:
-        plain = subprocess.run(["xargs", "-0"] + program.argv(), input=listing,
-                               stdout=want, stderr=subprocess.PIPE)
-        jobs = subprocess.run(["parallel", "-0", "--will-cite", "-u", "-X", "-n",
-                               "375", "-j", "8"] + program.argv(), input=listing,
-                              stdout=out, stderr=subprocess.PIPE)
+        plain = capture(["xargs", "-0"] + program.argv(), stdin=listing,
+                        stdout=want)
+        jobs = capture(["parallel", "-0", "--will-cite", "-u", "-X", "-n", "375",
+                        "-j", "8"] + program.argv(), stdin=listing, stdout=out)
         want.seek(0)
         out.seek(0)
-        assert (torn_lines(out.read(), want.read()), plain.stderr + jobs.stderr) \
+        assert (torn_lines(out.read(), want.read()), plain.err + jobs.err) \
             == (0, b"")

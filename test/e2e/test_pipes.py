@@ -7,8 +7,8 @@ import subprocess
 
 import pytest
 
-from harness import (F_SETPIPE_SZ, many_lines, read_all, sizes, slow_reader,
-                     write)
+from harness import (F_SETPIPE_SZ, capture, many_lines, read_all, sizes,
+                     slow_reader, write)
 
 
 def varied(size):
@@ -29,10 +29,9 @@ def test_fifo(program):
 
 @pytest.mark.posix
 def test_stdin_and_devices(program):
-    proc = subprocess.run(program.argv("/dev/stdin", "/dev/null"),
-                          input=b"@(#)via stdin\n", capture_output=True,
-                          env=program.env())
-    assert (proc.stdout, proc.stderr, proc.returncode) == (b"\tvia stdin\n", b"", 0)
+    result = capture(program.argv("/dev/stdin", "/dev/null"),
+                     stdin=b"@(#)via stdin\n", env=program.env())
+    assert tuple(result) == (b"\tvia stdin\n", b"", 0)
 
 
 @pytest.mark.posix
@@ -51,7 +50,7 @@ def test_input_scanned_as_it_arrives(program):
     os.write(feed, b" and rest\n")
     os.close(feed)
     rest = read_all(out_r)
-    assert (first, rest, proc.stderr.read(), proc.wait()) == (
+    assert (first, rest, read_all(proc.stderr.fileno()), proc.wait()) == (
         b"\tfirst\n", b"\thalf and rest\n", b"", 0)
 
 
@@ -124,6 +123,8 @@ def test_pipe_writes_hold_at_most_pipe_buf(program):
         result = program.run("two", stdout=w)
     finally:
         os.close(w)
-    packets = list(iter(lambda: os.read(r, 65536), b""))
+    packets = []  # one more than the two wanted at most
+    while len(packets) < 3 and (packet := os.read(r, 65536)):
+        packets.append(packet)
     os.close(r)
     assert (result.status, [len(p) for p in packets]) == (0, [2048, 2049])

@@ -7,7 +7,8 @@ import subprocess
 
 import pytest
 
-from harness import many_lines, start_as_asked, write
+from harness import (many_lines, past_the_bound, read_all, start_as_asked,
+                     write)
 
 
 def into_head(program, args, count, stdin=subprocess.DEVNULL, head="-c"):
@@ -20,7 +21,7 @@ def into_head(program, args, count, stdin=subprocess.DEVNULL, head="-c"):
     head_proc.stdin.close()
     kept = head_proc.stdout.read()
     head_proc.wait()
-    err = proc.stderr.read()
+    err = read_all(proc.stderr.fileno())
     return kept, err, proc.wait()
 
 
@@ -59,7 +60,8 @@ def test_reader_gone_stops_reading_a_huge_file(program):
     # Lines enough for several writes, then a 1 TiB hole: a run that read on
     # after the reader has gone would take minutes.
     write("huge", many_lines() * 8)
-    os.truncate("huge", 1 << 40)
+    with past_the_bound():
+        os.truncate("huge", 1 << 40)
     kept, err, status = into_head(program, ["huge", "missing"], 1, head="-n")
     assert (kept, err, status) == (
         program.text(b"\tline 1 of many\n"), program.text(b"could not open missing\n"), 0)

@@ -5,7 +5,7 @@ import threading
 
 import pytest
 
-from harness import reports, sizes, write
+from harness import past_the_bound, reports, sizes, write
 
 
 @pytest.mark.cpu
@@ -69,7 +69,7 @@ def test_past_4gib(program):
     # A sparse 5 GiB file, with a marker across the 4 GiB line and one at
     # the very end.
     four = 4 << 30
-    with open("big", "wb") as big:
+    with past_the_bound(), open("big", "wb") as big:
         big.seek(four - 3)
         big.write(b"x@(#)mid\n")
         big.seek(four + (1 << 30))

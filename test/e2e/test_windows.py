@@ -30,11 +30,9 @@ def holder(program):
 def holding(program, holder, mode, text, *args):
     """Runs the program from the holder, which has opened `log` for writing
     with its sharing `mode`, appended text, and holds it open meanwhile."""
-    proc = subprocess.run(
+    return harness.capture(
         program.launcher + [holder, mode, "log", text, program.path]
-        + list(args), stdin=subprocess.DEVNULL, capture_output=True,
-        env=program.env())
-    return harness.Result(proc.stdout, proc.stderr, proc.returncode)
+        + list(args), env=program.env())
 
 
 # Shared for reading and writing; and with delete access, shared for
