@@ -10,9 +10,12 @@
 # each Linux program static and stripped; the README's download command
 # picking and checking each machine's archive; every file in SHA256SUMS.
 # With DEB, a folder that scripts/build-deb.sh filled, its .deb is the one
-# in the release.
+# in the release. Before the releases, the comparison is handed builds
+# that differ, each of which it must fail. With "compare", two folders of
+# builds hold the same files, byte for byte.
 #   reproducible.sh SOURCE PRESET...
 #   reproducible.sh SOURCE dist [DEB]
+#   reproducible.sh SOURCE compare FOLDER1 FOLDER2
 set -u
 source=$(realpath "$1")
 shift
@@ -21,6 +24,52 @@ ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 same() {  # WHAT FILE1 FILE2
   if cmp "$2" "$3"; then ok "$1"; else fail "$1: two builds differ"; fi
+}
+
+# Two folders of builds hold the same files, each the same byte for byte,
+# and at least one.
+same_files() {  # FOLDER1 FOLDER2
+  local names name
+  names=$( (ls -A "$1"; ls -A "$2") | LC_ALL=C sort -u)
+  [ -n "$names" ] || fail "no files in $1 or $2"
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    if [ ! -f "$1/$name" ] || [ ! -f "$2/$name" ]; then
+      fail "$name: in one build only"
+    else
+      same "$name" "$1/$name" "$2/$name"
+    fi
+  done <<<"$names"
+}
+
+# The comparison fails builds that differ by a byte, by a file missing
+# from one, by a file only in one, and two that hold nothing; it passes
+# two that are the same.
+comparison_holds() {
+  local bad told t
+  t=$(mktemp -d)
+  for bad in "that are the same" "that differ by a byte" \
+    "of which one lacks a file" "of which one has a file more" \
+    "that hold nothing"; do
+    rm -rf "$t/1" "$t/2"
+    mkdir "$t/1"
+    [ "$bad" = "that hold nothing" ] || { echo same >"$t/1/same" && echo text >"$t/1/text"; }
+    cp -a "$t/1" "$t/2"
+    case $bad in
+      *byte) echo tExt >"$t/2/text" ;;
+      *lacks*) rm "$t/2/text" ;;
+      *more) echo more >"$t/2/more" ;;
+    esac
+    told=$(failures=0; same_files "$t/1" "$t/2" >/dev/null 2>&1; echo $failures)
+    if [ "$bad" = "that are the same" ] && [ "$told" = 0 ]; then
+      ok "the comparison passes two builds $bad"
+    elif [ "$bad" != "that are the same" ] && [ "$told" != 0 ]; then
+      ok "the comparison fails two builds $bad"
+    else
+      fail "the comparison of two builds $bad: $told failures"
+    fi
+  done
+  rm -rf "$t"
 }
 version=$(bash "$source/scripts/version.sh" "$source")
 builder=idscan-build
@@ -106,7 +155,6 @@ as_builder() {  # COMMAND...
 }
 
 two_releases() {  # [DEB]
-  local file
   mkdir -p "$source/build"
   disk=$(mktemp -d -p "$source/build")
   tmpfs=$(mktemp -d -p /dev/shm)
@@ -127,10 +175,7 @@ two_releases() {  # [DEB]
   [ "$(id -u)" = 0 ] && chown -R "$builder:" "$tmpfs"
   as_builder bash "$tmpfs/idscan-$version/scripts/release.sh" "$tmpfs/dist" "$tmpfs/build" \
     >"$tmpfs/log" 2>&1 || { cat "$tmpfs/log"; fail "the second release"; return; }
-  [ "$(ls "$disk/dist")" = "$(ls "$tmpfs/dist")" ] || fail "the two releases hold other files"
-  for file in "$disk"/dist/*; do
-    same "$(basename "$file")" "$file" "$tmpfs/dist/$(basename "$file")"
-  done
+  same_files "$disk/dist" "$tmpfs/dist"
   release_holds "$disk/dist"
   release_holds "$tmpfs/dist"
   if [ -n "${1:-}" ]; then
@@ -140,7 +185,13 @@ two_releases() {  # [DEB]
   fi
 }
 
+if [ "$1" = compare ]; then
+  same_files "$2" "$3"
+  [ $failures = 0 ]
+  exit
+fi
 if [ "$1" = dist ]; then
+  comparison_holds
   two_releases "${2:-}"
   [ $failures = 0 ]
   exit
