@@ -172,6 +172,8 @@ start_wine() {
 # they promise, the .deb above among them; as root, the package
 # installed and held to its own test (debian/tests), then removed.
 package() {
+  # What it may write into one file, in KiB, as each test may (test/CMakeLists.txt).
+  ulimit -S -f $((256 << 10))
   bash scripts/build-deb.sh || return
   DEB_BUILD_OPTIONS=nocheck bash test/scripts/reproducible.sh "$PWD" dist build/deb || return
   if [ "$(id -u)" = 0 ]; then
