@@ -25,10 +25,14 @@ failures=0
 try() {  # HOW LAUNCHER...
   local how=$1 out err status
   shift
-  out=$(chroot "$root" "$@" /idscan /test.bin /missing /idscan 2>"$root.err")
+  # At most a few KiB of each output, through pipes: a program that writes
+  # for ever fails at once.
+  err=$({ chroot "$root" "$@" /idscan /test.bin /missing /idscan |
+    head -c 4096 >"$root.out"; exit "${PIPESTATUS[0]}"; } 2>&1 |
+    head -c 4096; exit "${PIPESTATUS[0]}")
   status=$?
-  err=$(cat "$root.err")
-  rm -f "$root.err"
+  out=$(cat "$root.out")
+  rm -f "$root.out"
   if [ "$out" = "$(printf '\tin an empty root\n\tidscan %s' "$version")" ] &&
     [ "$err" = "could not open /missing" ] && [ $status = 0 ]; then
     echo "ok   $how"

@@ -11,7 +11,8 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 want=$(printf '\tidscan %s' "$version")
 [ "${IDSCAN_EOL:-lf}" = crlf ] && want="$want"$'\r'
-got=$(${IDSCAN_LAUNCHER:-} "$prog" "$prog"; echo x)
+# (At most a few KiB of it: a program that writes for ever fails here.)
+got=$(${IDSCAN_LAUNCHER:-} "$prog" "$prog" | head -c 4096; echo x)
 [ "$got" = "$want"$'\n'x ] || fail "the program lists: $(printf %q "${got%x}")"
 
 # The Debian version is the upstream one and a revision of Debian's own.
