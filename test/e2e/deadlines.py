@@ -8,9 +8,10 @@ for a build that runs slower of itself (the sanitizers').
 The clock counts only the time the machine gave the case: wall time less
 the time in which the case's threads (this process's and those of
 everything it started) wanted a processor and none of them had one, as
-/proc/PID/task/TID/schedstat shows it. Of each tick that is at least the
-longest wait of one thread less what all the others ran meanwhile: while
-a thread waits, the case has no processor but for the others' runs. A
+/proc/PID/task/TID/schedstat shows it. Of each half second (SPAN) that is
+at least the longest wait of one thread less what all the others ran
+meanwhile: while a thread waits, the case has no processor but for the
+others' runs. A
 load from outside makes the case's threads wait with none of them
 running, and the clock stands still meanwhile; the case's own threads,
 more of them runnable than there are processors, wait for each other
@@ -116,7 +117,7 @@ def descendants():
 
 
 def lost(ran, waited):
-    """Of a tick in which each thread ran and waited for a processor as
+    """Of a span in which each thread ran and waited for a processor as
     the lists say (seconds, thread by thread), the least time in which one
     of them waited and none ran."""
     total = sum(ran)
