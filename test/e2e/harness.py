@@ -127,6 +127,7 @@ def capture(argv, stdin=subprocess.DEVNULL, stdout=None, stderr=None, **popen):
 def read_sizes(path):
     with open(path) as f:
         sizes.__dict__.update(json.load(f))
+    sizes.path = os.path.abspath(path)
 
 
 @dataclasses.dataclass

@@ -219,6 +219,7 @@ def test_a_case_that_runs_away_fails(case, told):
     result = harness.capture(
         [sys.executable, "-m", "pytest", "-p", "harness_plugin", "-p",
          "no:cacheprovider", "-q", "--basetemp", os.path.abspath("inner"),
+         "--sizes", harness.sizes.path,
          "failing_cases.py::" + case], env=env)
     shutil.rmtree("inner")
     found = re.search(told.encode(), result.out)
