@@ -9,9 +9,11 @@
 # The x86-64 Linux tests run again under qemu on processors without AVX2,
 # and the Linux tool is built as a static program for x86-64, i686,
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user
-# with no library prefix, also alone in an empty root. The Windows tests
-# run the x86-64 program under wine64 and the 32-bit one under 32-bit wine
-# in qemu-i386 (test/scripts/wine32.sh, which sets itself up on first use). The
+# with no library prefix, also alone in an empty root; it is also linked
+# statically with musl (musl-gcc) for this machine, and its end-to-end
+# cases run natively. The Windows tests run the x86-64 program under
+# wine64 and the 32-bit one under 32-bit wine in qemu-i386
+# (test/scripts/wine32.sh, which sets itself up on first use). The
 # package stage builds the Debian source package and package and holds
 # them to lintian, then the release (scripts/release.sh: the source, a
 # static program for each Linux processor, both Windows zips, the Debian
@@ -54,7 +56,7 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
   autopkgtest openssh-server openssh-client python3-pytest apt
-  python3-pytest-xdist python3-pexpect python3-psutil zip unzip file"
+  python3-pytest-xdist python3-pexpect python3-psutil zip unzip file musl-tools"
 # The stages, each line's one after the other, the lines in the order they
 # start: the longest first, so that the last to end are short. The Windows
 # stages share the wine servers that the wine set-up starts.
@@ -71,6 +73,7 @@ lines=(
   linux-armhf
   linux-ppc64el
   linux-riscv64
+  linux-musl
   linux-x86_64
 )
 at_once=${IDSCAN_STAGES_AT_ONCE:-2}

@@ -123,8 +123,10 @@ def program(request, tmp_path_factory):
         crash=given_path(config, "crash"))
     if not os.path.exists(prog.path):
         pytest.exit("no program at %s: build it, or give --idscan" % prog.path, 2)
-    if not prog.launcher and not on_windows and sys.platform == "linux":
-        # The signal shim goes into the native Linux program only.
+    if not prog.launcher and not on_windows and sys.platform == "linux" \
+            and not harness.is_static(prog.path):
+        # The signal shim goes into the native Linux program only, and
+        # only where the program has a loader to preload it.
         prog.shim = shim_library(config, tmp_path_factory)
     if on_windows:
         harness.CRASHED.update(harness.CRASHED_ON_WINDOWS)
@@ -165,6 +167,9 @@ def left_out(item, config):
         return "native only"
     if "shim" in marks and (launcher or windows(config)):
         return "the signal shim needs the native Linux program"
+    if "shim" in marks and harness.is_static(config.getoption("idscan")):
+        return "a static program has no loader to preload the signal shim " \
+               "(LD_PRELOAD)"
     if "slow" in marks and "slow" not in (config.getoption("markexpr") or ""):
         return "slow by design: run with -m slow"
     return None

@@ -146,6 +146,35 @@ class Result:
         return iter((self.out, self.err, self.status))
 
 
+ELF_MAGIC = b"\x7fELF"
+PT_INTERP = 3  # the program header that names the loader
+
+
+def is_static(path):
+    """Whether the ELF program at path is linked statically: it names no
+    loader (static-pie programs included)."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(64)
+            if len(head) < 64 or head[:4] != ELF_MAGIC:
+                return False
+            wide, order = head[4] == 2, "<" if head[5] == 1 else ">"
+            if wide:
+                phoff, = struct.unpack_from(order + "Q", head, 32)
+                phentsize, phnum = struct.unpack_from(order + "HH", head, 54)
+            else:
+                phoff, = struct.unpack_from(order + "I", head, 28)
+                phentsize, phnum = struct.unpack_from(order + "HH", head, 42)
+            f.seek(phoff)
+            table = f.read(phentsize * phnum)
+    except OSError:
+        return False
+    if len(table) < phentsize * phnum:
+        return False
+    return all(struct.unpack_from(order + "I", table, i * phentsize)[0] != PT_INTERP
+               for i in range(phnum))
+
+
 @dataclasses.dataclass
 class Program:
     """The program under test and how to run it."""
