@@ -32,12 +32,12 @@ tar -xzf "$dist/idscan-$version.tar.gz" -C "$build"
 source=$build/idscan-$version
 
 # The files every archive holds beside the program, into folder DIR.
-add_documents() {  # DIR COMPILER LIBRARY...
-  local dir=$1
-  shift
-  cp "$source/docs/user-readme.md" "$dir/README.md"
-  cp "$source/CHANGELOG.md" "$source/LICENSE" "$dir/"
-  bash "$source/scripts/notices.sh" "$@" >"$dir/THIRD-PARTY-NOTICES.txt"
+# The README names this version where it shows a file name or an output.
+add_documents() {  # DIR BUILD
+  sed "s/VERSION/$version/g" "$source/docs/user-readme.md" >"$1/README.md"
+  cp "$source/CHANGELOG.md" "$source/LICENSE" "$1/"
+  bash "$source/scripts/notices.sh" "$(compiler_of "$2")" "$2"/idscan*.map \
+    >"$1/THIRD-PARTY-NOTICES.txt"
 }
 compiler_of() {  # BUILD: the C++ compiler it was configured with
   sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
@@ -54,8 +54,7 @@ for arch in x86_64 i686 aarch64 armhf s390x ppc64el riscv64; do
   cmake --install "$b" --strip --prefix "$b/stage"
   mkdir "$b/$name"
   cp "$b/stage/bin/idscan" "$b/stage/share/man/man1/idscan.1" "$b/$name/"
-  add_documents "$b/$name" "$(compiler_of "$b")" libc.a libstdc++.a \
-    libgcc.a libgcc_eh.a
+  add_documents "$b/$name" "$b"
   bash "$source/scripts/pack-tar.sh" "$SOURCE_DATE_EPOCH" "$b" "$name" \
     "$dist/$name.tar.gz"
 done
@@ -69,8 +68,7 @@ for arch in i686 x86_64; do
   mkdir "$b/$name"
   cp "$b/idscan.exe" "$b/$name/"
   mandoc -T html "$source/src/idscan.1" >"$b/$name/idscan.html"
-  add_documents "$b/$name" "$(compiler_of "$b")" libstdc++.a libgcc.a \
-    libgcc_eh.a libmingw32.a libmingwex.a libmsvcrt.a libwinpthread.a
+  add_documents "$b/$name" "$b"
   # Entries sorted, with the one time and no owner fields (-X), no
   # folder entries (-D); zip's DOS times are local, hence TZ above.
   find "$b/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -82,4 +80,6 @@ bash "$source/scripts/build-deb.sh" "$build/deb"
 cp "$build"/deb/idscan_*.deb "$dist/"
 
 (cd "$dist" && sha256sum -- idscan* >SHA256SUMS)
+echo "== the archives' documents"
+bash "$source/test/scripts/archive-documents.sh" "$dist" "$version"
 ls -l "$dist"
