@@ -6,7 +6,8 @@
 # linked in, the GPL 3 and GCC's runtime exception where GCC's runtime
 # is; a Windows program's notices name no C library, as it takes its
 # own from Windows. The user's README's commands, run as written in the
-# unpacked folder of this machine's archive, print what it shows.
+# unpacked folder of this machine's archive, print what it shows; the
+# README's download command says what is wrong where it cannot pick.
 #   archive-documents.sh DIST VERSION
 set -u
 dist=$(realpath "$1") version=$2
@@ -89,5 +90,41 @@ if [ -f "$readme" ]; then
     ok "$name: README's man -l idscan.1" || fail "$name: man -l idscan.1 shows no manual"
 else
   echo "no archive for $(uname -m) here: the README's commands are not run"
+fi
+# The README's download command where it cannot simply pick: on a machine
+# with no build, with two versions in one folder, and with another
+# release's SHA256SUMS. uname answers as the machine named.
+command=$(awk '/^<!-- test\/scripts\/reproducible.sh runs the line below/ { on = 1 }
+  on && /^f=/ { print; exit }' "$(dirname "$0")/../../README.md")
+download() {  # MACHINE FOLDER: runs the command there, its errors in $work/said
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\n[ "$1" = -s ] && echo Linux || echo %s\n' "$1" >"$work/bin/uname"
+  chmod +x "$work/bin/uname"
+  (cd "$2" && PATH=$work/bin:$PATH sh -c "$command" >"$work/printed" 2>"$work/said")
+}
+own=$dist/idscan-$version-Linux-x86_64.tar.gz
+mkdir "$work/none" "$work/two" "$work/old"
+cp "$dist"/* "$work/none/"
+if download i586 "$work/none"; then
+  fail "download command on i586: did not fail"
+elif [ "$(cat "$work/said")" = "no idscan build for Linux i586 (uname -s, uname -m) in this folder" ]; then
+  ok "download command on i586: fails, saying there is no build for Linux i586"
+else
+  fail "download command on i586 said: $(cat "$work/said")"
+fi
+# Versions 9 and 10, which only a version sort orders.
+for v in 9.0.0 10.0.0; do cp "$own" "$work/two/idscan-$v-Linux-x86_64.tar.gz"; done
+(cd "$work/two" && sha256sum -- * >SHA256SUMS)
+if download x86_64 "$work/two" && [ "$(cat "$work/printed")" = "idscan-10.0.0-Linux-x86_64.tar.gz: OK" ]; then
+  ok "download command with versions 9.0.0 and 10.0.0: takes 10.0.0"
+else
+  fail "download command with versions 9.0.0 and 10.0.0: $(cat "$work/printed" "$work/said")"
+fi
+cp "$work/two"/idscan-*.tar.gz "$work/old/" && grep -F "  idscan-9.0.0-" "$work/two/SHA256SUMS" >"$work/old/SHA256SUMS"
+if ! download x86_64 "$work/old" &&
+  [ "$(cat "$work/said")" = "SHA256SUMS has no line for idscan-10.0.0-Linux-x86_64.tar.gz: take the SHA256SUMS of its release" ]; then
+  ok "download command with an older release's SHA256SUMS: fails, naming the file"
+else
+  fail "download command with an older release's SHA256SUMS said: $(cat "$work/said")"
 fi
 [ "$failures" = 0 ]
