@@ -19,7 +19,9 @@
 # static program for each Linux processor, both Windows zips, the Debian
 # package and SHA256SUMS) twice, by two users on two file systems, and
 # holds them to being the same byte for byte; then the package is
-# installed, tried and removed.
+# installed, tried and removed. The rpm stage builds the source RPM and the
+# RPMs from the source release with rpmbuild, its %check running the unit
+# tests and the end-to-end cases, and holds them to rpmlint.
 #
 # Each build runs what can differ in it: an emulated processor (qemu) runs
 # the core's unit tests, the scan through a file's road and the end-to-end
@@ -56,7 +58,8 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
   autopkgtest openssh-server openssh-client python3-pytest apt
-  python3-pytest-xdist python3-pexpect python3-psutil zip unzip file musl-tools"
+  python3-pytest-xdist python3-pexpect python3-psutil zip unzip file musl-tools
+  rpm rpmlint elfutils"
 # The stages, each line's one after the other, the lines in the order they
 # start: the longest first, so that the last to end are short. The Windows
 # stages share the wine servers that the wine set-up starts.
@@ -67,6 +70,7 @@ lines=(
   asan
   ci-sizes
   fuzz
+  rpm
   linux-s390x
   linux-i686
   linux-aarch64
@@ -100,6 +104,7 @@ stage() {
   case $name in
   wine-setup) start_wine ;;
   package) package ;;
+  rpm) bash scripts/build-rpm.sh ;;
   *) cmake --workflow --preset "$name" ;;
   esac >"$log" 2>&1
   local status=$? passed=0 failed=0 f t

@@ -19,6 +19,7 @@ got=$(${IDSCAN_LAUNCHER:-} "$prog" "$prog" | head -c 4096; echo x)
 changelog=$(sed -n '1s/^idscan (\([^)]*\)).*/\1/p' "$src/debian/changelog")
 [ "${changelog%-*}" = "$version" ] && [ "${changelog%-*}" != "$changelog" ] ||
   fail "debian/changelog says $changelog"
+grep -qx "Version: *$version" "$src/rpm/idscan.spec" || fail "rpm/idscan.spec states another version"
 grep -qx "## $version" "$src/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 grep -q "^\.TH IDSCAN 1 [^ ]* \"idscan $version\"" "$src/src/idscan.1" ||
   fail "the man page states another version"
