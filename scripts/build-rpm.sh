@@ -23,7 +23,7 @@ rpmbuild -ba --nodeps --load rpm/build-host.macros --define "_topdir $out" \
   rpm/idscan.spec
 rpmlint --strict -c rpm/rpmlint.toml rpm/idscan.spec "$out"/SRPMS/*.rpm "$out"/RPMS/*/*.rpm
 # rpmlint 2.4.0 cannot see a man page (rpm/rpmlint.toml): this holds one.
-program=$(ls "$out"/RPMS/*/idscan-"$version"-*.rpm | grep -v debuginfo)
+program=$(echo "$out"/RPMS/*/idscan-"$version"-*.rpm)
 rpm -qlp "$program" | grep -qx /usr/share/man/man1/idscan.1.gz ||
   { echo "$program holds no man page" >&2; exit 1; }
 ls "$out"/SRPMS/*.rpm "$out"/RPMS/*/*.rpm
