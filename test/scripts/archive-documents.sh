@@ -63,21 +63,20 @@ for archive in "$dist/idscan-$version"-Linux-*.tar.gz "$dist/idscan-$version"-wi
   documents_hold "$name" "$work/$name"
 done
 
-# The commands of the README's blocks marked for this check, each line
-# "$ COMMAND" followed by what it prints (standard output and error).
+# The README's commands shown with what they print: in its code blocks,
+# each line "$ COMMAND" followed by its standard output and error, up to
+# the next such line or the block's end.
 name=idscan-$version-Linux-$(uname -m)
 readme=$work/$name/README.md
 if [ -f "$readme" ]; then
-  awk '/^<!-- the release.s check runs each line below/ { on = 1; next }
-    on && /^```$/ { if (++fence == 2) { on = 0; fence = 0 }; next }
-    on && fence == 1 { print }' "$readme" >"$work/shown"
-  [ -s "$work/shown" ] || fail "$name: README shows no command to check"
+  awk '/^```$/ { if (on) print; on = !on; next } on' "$readme" >"$work/shown"
+  grep -q '^\$ ' "$work/shown" || fail "$name: README shows no command to check"
   while IFS= read -r line; do
     case $line in
     '$ '*)
       command=${line#\$ }
       (cd "$work/$name" && bash -c "$command" >"$work/printed" 2>&1)
-      awk -v c="$line" '$0 == c { on = 1; next } on && /^\$ / { exit } on' \
+      awk -v c="$line" '$0 == c { on = 1; next } on && /^(\$ |```$)/ { exit } on' \
         "$work/shown" >"$work/expected"
       cmp -s "$work/printed" "$work/expected" && ok "$name: README's $command" ||
         { fail "$name: README's $command printed:"; cat "$work/printed"; } ;;
