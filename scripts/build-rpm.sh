@@ -3,7 +3,8 @@
 # its debugging symbols') from the source release with rpmbuild, in OUT,
 # its %check running the unit tests and the end-to-end cases, and holds
 # the spec and every package to rpmlint: any error or warning fails, but
-# for the filters in rpm/rpmlint.toml, each with its reason.
+# for the filters in rpm/rpmlint.toml, each with its reason; the program
+# it packs must run.
 # On Debian, rpm's database is empty and knows none of the build
 # dependencies (--nodeps), and rpm/build-host.macros gives what a
 # distribution's own rpm set-up would. rpmbuild runs as many jobs as
@@ -26,4 +27,9 @@ rpmlint --strict -c rpm/rpmlint.toml rpm/idscan.spec "$out"/SRPMS/*.rpm "$out"/R
 program=$(echo "$out"/RPMS/*/idscan-"$version"-*.rpm)
 rpm -qlp "$program" | grep -qx /usr/share/man/man1/idscan.1.gz ||
   { echo "$program holds no man page" >&2; exit 1; }
+# The packaged program, unpacked, runs and lists its own string.
+mkdir "$out/unpacked"
+rpm2cpio "$program" | (cd "$out/unpacked" && cpio -idm --quiet)
+[ "$("$out/unpacked/usr/bin/idscan" "$out/unpacked/usr/bin/idscan")" = "$(printf '\tidscan %s' "$version")" ] ||
+  { echo "the program in $program does not list idscan $version" >&2; exit 1; }
 ls "$out"/SRPMS/*.rpm "$out"/RPMS/*/*.rpm

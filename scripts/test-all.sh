@@ -59,7 +59,7 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
   autopkgtest openssh-server openssh-client python3-pytest apt
   python3-pytest-xdist python3-pexpect python3-psutil zip unzip file musl-tools
-  rpm rpmlint elfutils"
+  rpm rpmlint elfutils cpio"
 # The stages, each line's one after the other, the lines in the order they
 # start: the longest first, so that the last to end are short. The Windows
 # stages share the wine servers that the wine set-up starts.
