@@ -7,7 +7,10 @@
 #       static program (stripped) and its man page
 #   idscan-VERSION-windows-ARCH.zip  for i686 and x86_64: the Windows
 #       program and its manual as HTML, made from the man page
-#   idscan_VERSION-REVISION_ARCH.deb  the Debian package for this machine
+#   idscan_VERSION-REVISION_ARCH.deb  the Debian package for this machine,
+#       built from the Debian source package beside it:
+#       idscan_VERSION-REVISION.dsc, idscan_VERSION.orig.tar.gz (the source
+#       release) and idscan_VERSION-REVISION.debian.tar.xz (debian/)
 #   SHA256SUMS  over all of them
 # Each archive holds one folder of its own name, with the user's README,
 # CHANGELOG.md, the licence and the notices of the runtimes linked in.
@@ -75,9 +78,10 @@ for arch in i686 x86_64; do
   (cd "$b" && find "$name" -type f | sort | zip -q -X -D -9 "$dist/$name.zip" -@)
 done
 
-echo "== Debian package"
-bash "$source/scripts/build-deb.sh" "$build/deb"
-cp "$build"/deb/idscan_*.deb "$dist/"
+echo "== Debian source package and package"
+bash scripts/build-deb.sh "$build/deb" "$dist/idscan-$version.tar.gz"
+cp "$build"/deb/idscan_*.deb "$build"/deb/idscan_*.dsc "$build"/deb/idscan_*.orig.tar.gz \
+  "$build"/deb/idscan_*.debian.tar.xz "$dist/"
 
 (cd "$dist" && sha256sum -- idscan* >SHA256SUMS)
 echo "== the archives' documents"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the source release, OUT/idscan-VERSION.tar.gz: the committed tree
-# (or, in an unpacked source release with no git, the tree as it stands,
-# less build/ and dist/) in one folder idscan-VERSION, with the file
+# (or, in an unpacked source release or Debian source package with no git,
+# the tree as it stands, less build/ and dist/), but for the Debian
+# packaging (debian/, which the Debian source package carries apart from
+# it), in one folder idscan-VERSION, with the file
 # SOURCE_DATE_EPOCH that its builds take their times from; its entries
 # sorted, owned by 0/0, their times that time, their modes 644 or 755.
 # Made again from the unpacked tarball, it is the same file.
@@ -17,9 +19,10 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$out" "$stage/$name"
 if [ -e .git ]; then
-  git archive --format=tar HEAD | tar -xf - -C "$stage/$name"
+  git archive --format=tar HEAD -- . ':(exclude)debian' | tar -xf - -C "$stage/$name"
 else
-  tar --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$stage/$name"
+  tar --exclude=./build --exclude=./dist --exclude=./debian --exclude=./.pc \
+    -cf - . | tar -xf - -C "$stage/$name"
 fi
 echo "$epoch" >"$stage/$name/SOURCE_DATE_EPOCH"
 bash scripts/pack-tar.sh "$epoch" "$stage" "$name" "$out/$name.tar.gz"

@@ -3,14 +3,15 @@
 # give the same program, byte for byte. With "dist", two releases
 # (scripts/release.sh) give the same files: the first from the git tree,
 # in a folder on the disk, by the caller; the second from the first's
-# source release unpacked on a tmpfs, with no git, by another user (as
-# root: the system user idscan-build, made here if need be). Each release
-# is then held to what it promises: its archives sorted, owned by 0/0 and
-# holding the user's README, the manual, the changelog and the notices;
-# each Linux program static and stripped; the README's download command
-# picking and checking each machine's archive; every file in SHA256SUMS.
-# With DEB, a folder that scripts/build-deb.sh filled, its .deb is the one
-# in the release. Before the releases, the comparison is handed builds
+# Debian source package (the source release and debian/) unpacked on a
+# tmpfs, with no git, by another user (as root: the system user
+# idscan-build, made here if need be). Each release is then held to what
+# it promises: its archives sorted, owned by 0/0 and holding the user's
+# README, the manual, the changelog and the notices; each Linux program
+# static and stripped; the README's download command picking and checking
+# each machine's archive; every file in SHA256SUMS. With DEB, a folder
+# that scripts/build-deb.sh filled, its .deb and Debian source package are
+# the release's. Before the releases, the comparison is handed builds
 # that differ, each of which it must fail. With "compare", two folders of
 # builds hold the same files, byte for byte.
 #   reproducible.sh SOURCE PRESET...
@@ -134,11 +135,12 @@ release_holds() {  # DIST
     fi
   done
   if (cd "$dist" && ls idscan-*-windows-i686.zip idscan-*-windows-x86_64.zip idscan_*.deb \
-    "idscan-$version.tar.gz" >/dev/null && sha256sum --quiet -c SHA256SUMS &&
+    idscan_*.dsc "idscan_$version.orig.tar.gz" idscan_*.debian.tar.* "idscan-$version.tar.gz" \
+    >/dev/null && sha256sum --quiet -c SHA256SUMS &&
     [ "$(ls | wc -l)" = "$(($(wc -l <SHA256SUMS) + 1))" ]); then
     ok "SHA256SUMS: $(wc -l <"$dist/SHA256SUMS") files, each as summed"
   else
-    fail "SHA256SUMS: not the source, the zips, the package and a sum for each file"
+    fail "SHA256SUMS: not the source, the zips, the package, its source package and a sum for each file"
   fi
 }
 
@@ -171,17 +173,23 @@ two_releases() {  # [DEB]
   fi
   bash "$source/scripts/release.sh" "$disk/dist" "$disk/build" >"$disk/log" 2>&1 ||
     { cat "$disk/log"; fail "the first release"; return; }
-  tar -xzf "$disk/dist/idscan-$version.tar.gz" -C "$tmpfs"
+  mkdir "$tmpfs/source"
+  cp "$disk"/dist/idscan_*.dsc "$disk"/dist/idscan_*.orig.tar.gz "$disk"/dist/idscan_*.debian.tar.* \
+    "$tmpfs/source/"
   [ "$(id -u)" = 0 ] && chown -R "$builder:" "$tmpfs"
-  as_builder bash "$tmpfs/idscan-$version/scripts/release.sh" "$tmpfs/dist" "$tmpfs/build" \
-    >"$tmpfs/log" 2>&1 || { cat "$tmpfs/log"; fail "the second release"; return; }
+  as_builder dpkg-source -x "$tmpfs"/source/idscan_*.dsc "$tmpfs/idscan-$version" >"$tmpfs/log" 2>&1 &&
+    as_builder bash "$tmpfs/idscan-$version/scripts/release.sh" "$tmpfs/dist" "$tmpfs/build" \
+      >>"$tmpfs/log" 2>&1 || { cat "$tmpfs/log"; fail "the second release"; return; }
   same_files "$disk/dist" "$tmpfs/dist"
   release_holds "$disk/dist"
   release_holds "$tmpfs/dist"
   if [ -n "${1:-}" ]; then
-    (cd "$1" && grep -F "$(basename idscan_*_"$(dpkg --print-architecture)".deb)" "$disk/dist/SHA256SUMS" |
-      sha256sum --quiet -c -) && ok "$1's package is the release's" ||
-      fail "$1's package is not the release's"
+    (cd "$1" && for file in idscan_*_"$(dpkg --print-architecture)".deb idscan_*.dsc \
+      idscan_*.orig.tar.gz idscan_*.debian.tar.*; do
+      grep -F "  $file" "$disk/dist/SHA256SUMS" | grep -q . || exit
+      grep -F "  $file" "$disk/dist/SHA256SUMS" | sha256sum --quiet -c - || exit
+    done) && ok "$1's package and source package are the release's" ||
+      fail "$1's package or source package is not the release's"
   fi
 }
 
