@@ -73,7 +73,9 @@ for arch in i686 x86_64; do
   mandoc -T html "$source/src/idscan.1" >"$b/$name/idscan.html"
   add_documents "$b/$name" "$b"
   # Entries sorted, with the one time and no owner fields (-X), no
-  # folder entries (-D); zip's DOS times are local, hence TZ above.
+  # folder entries (-D), their modes 644 or 755 whatever the umask; zip's
+  # DOS times are local, hence TZ above.
+  chmod -R u=rwX,go=rX "$b/$name"
   find "$b/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   (cd "$b" && find "$name" -type f | sort | zip -q -X -D -9 "$dist/$name.zip" -@)
 done

@@ -1,19 +1,20 @@
 #!/bin/bash
 # A build is reproducible: the same sources built twice, in two folders,
-# give the same program, byte for byte. With "dist", two releases
-# (scripts/release.sh) give the same files: the first from the git tree,
-# in a folder on the disk, by the caller; the second from the first's
-# Debian source package (the source release and debian/) unpacked on a
-# tmpfs, with no git, by another user (as root: the system user
-# idscan-build, made here if need be). Each release is then held to what
-# it promises: its archives sorted, owned by 0/0 and holding the user's
-# README, the manual, the changelog and the notices; each Linux program
-# static and stripped; the README's download command picking and checking
-# each machine's archive; every file in SHA256SUMS. With DEB, a folder
-# that scripts/build-deb.sh filled, its .deb and Debian source package are
-# the release's. Before the releases, the comparison is handed builds
-# that differ, each of which it must fail. With "compare", two folders of
-# builds hold the same files, byte for byte.
+# the second under umask 077, give the same program, byte for byte. With
+# "dist", two releases (scripts/release.sh) give the same files: the first
+# from the git tree, in a folder on the disk, by the caller; the second
+# from the first's Debian source package (the source release and debian/)
+# unpacked on a tmpfs, with no git, by another user (as root: the system
+# user idscan-build, made here if need be), under umask 077. Each release
+# is then held to what it promises: its archives sorted, owned by 0/0, of
+# modes 644 and 755 only, and holding the user's README, the manual, the
+# changelog and the notices; each Linux program static and stripped; the
+# README's download command picking and checking each machine's archive;
+# every file in SHA256SUMS. With DEB, a folder that scripts/build-deb.sh
+# filled, its .deb and Debian source package are the release's. Before
+# the releases, the comparison is handed builds that differ, each of
+# which it must fail. With "compare", two folders of builds hold the same
+# files, byte for byte.
 #   reproducible.sh SOURCE PRESET...
 #   reproducible.sh SOURCE dist [DEB]
 #   reproducible.sh SOURCE compare FOLDER1 FOLDER2
@@ -86,8 +87,24 @@ holds_documents() {  # WHAT LISTING [windows]
   [ "$2" = "$want" ] && ok "$1 holds $2" || fail "$1 holds: $2"
 }
 
+# Every entry of an archive, listed with its mode first (ls -l's form), is
+# a file of mode 644 or 755, a folder of 755 or a link.
+fixed_modes() {  # WHAT LISTING
+  local odd
+  odd=$(awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/' <<<"$2")
+  [ -z "$odd" ] && ok "$1: modes 644 and 755" ||
+    fail "$1: entries of other modes: $(head -n 3 <<<"$odd" | tr '\n' ' ')"
+}
+
 release_holds() {  # DIST
-  local dist=$1 tarball name entries program description zip pair
+  local dist=$1 tarball name entries program description zip pair deb
+  for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz "$dist/idscan-$version.tar.gz" \
+    "$dist"/idscan_*.orig.tar.gz "$dist"/idscan_*.debian.tar.*; do
+    fixed_modes "$(basename "$tarball")" "$(tar -tvf "$tarball")"
+  done
+  for deb in "$dist"/idscan_*.deb; do
+    fixed_modes "$(basename "$deb")" "$(dpkg-deb -c "$deb")"
+  done
   for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz "$dist/idscan-$version.tar.gz"; do
     name=$(basename "$tarball" .tar.gz)
     entries=$(tar -tzf "$tarball")
@@ -112,6 +129,8 @@ release_holds() {  # DIST
   for zip in "$dist"/idscan-"$version"-windows-*.zip; do
     name=$(basename "$zip" .zip)
     holds_documents "$name" "$(unzip -Z1 "$zip" | sed -n "s|^$name/||p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" windows
+    # (zipinfo's first two lines name the zip, its last counts the entries)
+    fixed_modes "$name.zip" "$(zipinfo "$zip" | sed '1,2d;$d')"
     # Info-ZIP's field 0x7875 holds the builder's user and group.
     zipinfo -v "$zip" | grep -q 0x7875 && fail "$name: entries hold their owners" ||
       ok "$name: entries hold no owners"
@@ -144,11 +163,13 @@ release_holds() {  # DIST
   fi
 }
 
-# The second release's builder: as root another user, who owns its folder.
+# The second release's builder: as root another user, who owns its folder;
+# under umask 077, so that a file's mode can only come from the scripts.
 as_builder() {  # COMMAND...
   local pass=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$tmpfs/home"
     DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}"
-    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}")
+    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}"
+    bash -c 'umask 077 && exec "$@"' umask-077)
   if [ "$(id -u)" = 0 ]; then
     runuser -u "$builder" -- "${pass[@]}" "$@"
   else
@@ -207,11 +228,14 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for preset in "$@"; do
+  mask=$(umask)
   for n in 1 2; do
+    [ $n = 2 ] && umask 077
     cmake -S "$source" -B "$work/$n/$preset" --preset "$preset" >"$work/log" 2>&1 &&
       cmake --build "$work/$n/$preset" --target idscan >>"$work/log" 2>&1 ||
       { cat "$work/log"; exit 1; }
   done
+  umask "$mask"
   program=idscan
   [ -f "$work/1/$preset/idscan.exe" ] && program=idscan.exe
   same "$preset" "$work/1/$preset/$program" "$work/2/$preset/$program"
