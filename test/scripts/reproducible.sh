@@ -7,14 +7,16 @@
 # unpacked on a tmpfs, with no git, by another user (as root: the system
 # user idscan-build, made here if need be), under umask 077. Each release
 # is then held to what it promises: its archives sorted, owned by 0/0, of
-# modes 644 and 755 only, and holding the user's README, the manual, the
-# changelog and the notices; each Linux program static and stripped; the
-# README's download command picking and checking each machine's archive;
-# every file in SHA256SUMS. With DEB, a folder that scripts/build-deb.sh
-# filled, its .deb and Debian source package are the release's. Before
-# the releases, the comparison is handed builds that differ, each of
-# which it must fail. With "compare", two folders of builds hold the same
-# files, byte for byte.
+# modes 644 and 755 only, and holding the user's README (docs/user-readme.md
+# as it stands), the manual, the changelog and the notices; each Linux
+# program static and stripped; the README's download command picking and
+# checking each machine's archive; every file in SHA256SUMS. A commit
+# whose author's time is not its committer's gives its source release the
+# committer's. With DEB, a folder that scripts/build-deb.sh filled, its
+# .deb and Debian source package are the release's. Before the releases,
+# the comparison is handed builds that differ, each of which it must
+# fail. With "compare", two folders of builds hold the same files, byte
+# for byte.
 #   reproducible.sh SOURCE PRESET...
 #   reproducible.sh SOURCE dist [DEB]
 #   reproducible.sh SOURCE compare FOLDER1 FOLDER2
@@ -87,6 +89,12 @@ holds_documents() {  # WHAT LISTING [windows]
   [ "$2" = "$want" ] && ok "$1 holds $2" || fail "$1 holds: $2"
 }
 
+# An archive's README.md, on standard input, is the user's.
+users_readme() {  # WHAT
+  cmp -s - "$source/docs/user-readme.md" && ok "$1: README.md is docs/user-readme.md" ||
+    fail "$1: README.md is not docs/user-readme.md"
+}
+
 # Every entry of an archive, listed with its mode first (ls -l's form), is
 # a file of mode 644 or 755, a folder of 755 or a link.
 fixed_modes() {  # WHAT LISTING
@@ -117,6 +125,7 @@ release_holds() {  # DIST
   for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz; do
     name=$(basename "$tarball" .tar.gz)
     holds_documents "$name" "$(tar -tzf "$tarball" | sed -n "s|^$name/\(.\)|\1|p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    tar -xzOf "$tarball" "$name/README.md" | users_readme "$name"
     tar -xzf "$tarball" -C "$dist/.." "$name/idscan"
     program=$dist/../$name/idscan
     description=$(file -b "$program")
@@ -129,6 +138,7 @@ release_holds() {  # DIST
   for zip in "$dist"/idscan-"$version"-windows-*.zip; do
     name=$(basename "$zip" .zip)
     holds_documents "$name" "$(unzip -Z1 "$zip" | sed -n "s|^$name/||p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" windows
+    unzip -p "$zip" "$name/README.md" | users_readme "$name"
     # (zipinfo's first two lines name the zip, its last counts the entries)
     fixed_modes "$name.zip" "$(zipinfo "$zip" | sed '1,2d;$d')"
     # Info-ZIP's field 0x7875 holds the builder's user and group.
@@ -214,6 +224,27 @@ two_releases() {  # [DEB]
   fi
 }
 
+# The release's time is its commit's: a commit whose author's time is not
+# its committer's, as a rebase or an applied patch makes, gives its source
+# release the committer's. The commit holds this tree's scripts.
+commit_time() {
+  local clone author=1700000000 committer=1700086400 stamped
+  clone=$(mktemp -d)
+  git clone -q "$source" "$clone/tree" && cp "$source"/scripts/*.sh "$clone/tree/scripts/" &&
+    (cd "$clone/tree" && git add -A && GIT_AUTHOR_DATE="@$author +0000" \
+      GIT_COMMITTER_DATE="@$committer +0000" \
+      git -c user.name=t -c user.email=t@t commit -q --allow-empty -m "times apart" &&
+      env -u SOURCE_DATE_EPOCH bash scripts/source-release.sh "$clone/out") ||
+    { fail "a commit with the author's time apart"; rm -rf "$clone"; return; }
+  stamped=$(tar -xzOf "$clone/out/idscan-$version.tar.gz" "idscan-$version/SOURCE_DATE_EPOCH")
+  [ "$stamped" = "$committer" ] &&
+    [ -z "$(TZ=UTC tar --full-time -tvzf "$clone/out/idscan-$version.tar.gz" |
+      awk -v t="$(TZ=UTC date -d "@$committer" '+%F %T')" '$4 " " $5 != t')" ] &&
+    ok "the source release takes the committer's time, not the author's" ||
+    fail "the source release's time is $stamped, not the committer's $committer (the author's $author)"
+  rm -rf "$clone"
+}
+
 if [ "$1" = compare ]; then
   same_files "$2" "$3"
   [ $failures = 0 ]
@@ -221,6 +252,7 @@ if [ "$1" = compare ]; then
 fi
 if [ "$1" = dist ]; then
   comparison_holds
+  commit_time
   two_releases "${2:-}"
   [ $failures = 0 ]
   exit
