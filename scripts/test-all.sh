@@ -15,10 +15,12 @@
 # wine64 and the 32-bit one under 32-bit wine in qemu-i386
 # (test/scripts/wine32.sh, which sets itself up on first use). The
 # package stage builds the Debian source package and package and holds
-# them to lintian, then the release (scripts/release.sh: the source, a
-# static program for each Linux processor, both Windows zips, the Debian
-# package and SHA256SUMS) twice, by two users on two file systems, and
-# holds them to being the same byte for byte; then the package is
+# them to lintian, and builds that source package again in a fresh Debian
+# 12 buildd root, into the same .deb; meanwhile the release
+# (scripts/release.sh: the source, a static program for each Linux
+# processor, both Windows zips, the Debian source package and package and
+# SHA256SUMS) twice, by two users on two file systems, under two umasks,
+# and holds them to being the same byte for byte; then the package is
 # installed, tried and removed. The rpm stage builds the source RPM and the
 # RPMs from the source release with rpmbuild, its %check running the unit
 # tests and the end-to-end cases, and holds them to rpmlint.
@@ -57,7 +59,7 @@ packages="cmake ninja-build make g++ libgtest-dev googletest clang clang-format
   qemu-user qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu
   g++-arm-linux-gnueabihf g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
   g++-riscv64-linux-gnu build-essential debhelper dpkg-dev lintian man-db
-  autopkgtest openssh-server openssh-client python3-pytest apt
+  autopkgtest mmdebstrap devscripts openssh-server openssh-client python3-pytest apt
   python3-pytest-xdist python3-pexpect python3-psutil zip unzip file musl-tools
   rpm rpmlint elfutils cpio"
 # The stages, each line's one after the other, the lines in the order they
@@ -177,15 +179,33 @@ start_wine() {
 # command builds them, with the unit tests, and held to lintian; then two
 # releases (scripts/release.sh), their packages without their unit tests,
 # by two users on two file systems, compared file by file and held to what
-# they promise, the .deb above among them; as root, the package
-# installed and held to its own test (debian/tests), then removed.
+# they promise, the .deb above among them; beside them, as root, that
+# source package built in a clean root (test/scripts/clean-root.sh) into
+# the same .deb; as root, the package installed and held to its own test
+# (debian/tests), then removed.
 package() {
   # What it may write into one file, in KiB, as each test may (test/CMakeLists.txt).
   ulimit -S -f $((256 << 10))
+  local clean="" status=0 arch
+  arch=$(dpkg --print-architecture)
   bash scripts/build-deb.sh || return
-  DEB_BUILD_OPTIONS=nocheck bash test/scripts/reproducible.sh "$PWD" dist build/deb || return
+  # Every line it can pass (the README's Install says why not the other two).
+  hardening-check --nofortify --nocfprotection \
+    build/deb/idscan-*/debian/idscan/usr/bin/idscan || return
   if [ "$(id -u)" = 0 ]; then
-    autopkgtest build/deb/idscan_*_"$(dpkg --print-architecture)".deb \
+    bash test/scripts/clean-root.sh build/deb/idscan_*.dsc build/deb/idscan_*_"$arch".deb \
+      build/clean-root >build/clean-root.log 2>&1 &
+    clean=$!
+  fi
+  DEB_BUILD_OPTIONS=nocheck bash test/scripts/reproducible.sh "$PWD" dist build/deb || status=1
+  if [ -n "$clean" ]; then
+    wait "$clean" || status=1
+    echo "== the clean root's build"
+    cat build/clean-root.log
+  fi
+  [ $status = 0 ] || return
+  if [ "$(id -u)" = 0 ]; then
+    autopkgtest build/deb/idscan_*_"$arch".deb \
       build/deb/idscan-*/ -- null || return
     dpkg -r idscan
   fi
