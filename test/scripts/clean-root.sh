@@ -105,7 +105,12 @@ build_inside() {
     PATH=/usr/bin:/bin HOME="/home/$builder" LC_ALL=C.UTF-8 \
     DEB_BUILD_OPTIONS="parallel=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
     sh -c 'cd /build && dpkg-source -x *.dsc && cd idscan-*/ && dpkg-buildpackage -us -uc -b' \
-    >>"$out/log" 2>&1 || { tail -n 40 "$out/log"; echo "FAIL the build in the root"; return 1; }
+    >>"$out/log" 2>&1 || {
+    grep -m 3 -A 3 -E 'CMake Error|error:|FAILED' "$out/log"
+    tail -n 25 "$out/log"
+    echo "FAIL the build in the root (its log: $out/log)"
+    return 1
+  }
   echo "built by $builder, uid $(chroot "$root" id -u "$builder"), without a network," \
     "$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 tests, \1 failed/p' "$out/log" | tail -1)" \
     "($(took "$start"))"
