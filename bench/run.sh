@@ -109,7 +109,8 @@ done
 stat -c %s out/idscan.out >out/long-text-512.size
 
 # The instructions per byte on each processor are insns.sh's, which takes
-# its own time: that section, at the end of the page, is kept as it stands.
+# its own time: that section, at the end of the page, is kept as it stands,
+# with package.sh's after it.
 insns_section='## Instructions per byte on each Linux processor'
 sed -n "/^$insns_section/,\$p" ../docs/benchmarks.md >out/insns-section.md
 python3 - "$rounds" "$runs" "$copied" $corpora <<'PY' | tee ../docs/benchmarks.md
