@@ -150,6 +150,7 @@ else
     echo "the packages of both builds whose versions differ (this machine's, the root's):"
     join -o 0,1.2,2.2 <(versions "$here") <(versions "$out"/*.buildinfo) |
       awk '$2 != $3 { print "  " $1 " " $2 ", " $3 }'
+    echo "(where this machine's are older, upgrade them and build the release again)"
   fi
   exit 1
 fi
