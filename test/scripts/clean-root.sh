@@ -78,7 +78,8 @@ make_root() {
   # The packages apt fetches are kept, but for those the archive has
   # dropped, so that the next root takes only what changed.
   local apt="apt-get -o APT::Sandbox::User=root -o APT::Install-Recommends=false -q -y"
-  mmdebstrap --variant=buildd --format=tar \
+  # (the tarball, some 600 MB, is larger than a test's files may be)
+  (ulimit -S -f $((2 << 20)) && mmdebstrap --variant=buildd --format=tar \
     --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
     --setup-hook="sync-in $cache/archives /var/cache/apt/archives" \
     --customize-hook='mkdir "$1"/tmp/source' \
@@ -87,7 +88,7 @@ make_root() {
     --customize-hook='rm -r "$1"/tmp/source' \
     --customize-hook="chroot \"\$1\" $apt autoclean" \
     --customize-hook="sync-out /var/cache/apt/archives $cache/archives" \
-    "$suite" "$tarball.new" "${args[@]}" >"$out/mmdebstrap.log" 2>&1 ||
+    "$suite" "$tarball.new" "${args[@]}") >"$out/mmdebstrap.log" 2>&1 ||
     { tail -n 25 "$out/mmdebstrap.log"; echo "FAIL making the root"; return 1; }
   mv "$tarball.new" "$tarball"
   echo "made in $(took "$start") ($(du -m "$tarball" | cut -f1) MB;" \
