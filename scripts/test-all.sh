@@ -156,6 +156,32 @@ install_packages() {
     echo "missing packages (install as root):$missing" >&2
     exit 1
   fi
+  if [ "$(id -u)" = 0 ]; then upgrade_build_packages; fi
+}
+
+# As root, brings what a build of the Debian package uses (build-essential
+# and the Build-Depends, with all they depend on) to the archive's
+# versions, as the clean root has them: older headers or an older
+# compiler build another .deb.
+upgrade_build_packages() {
+  local depends lagging start=$SECONDS log=$logs/packages.log
+  depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' debian/control | sed '$d' |
+    sed 's/^Build-Depends://' | tr ',' '\n' |
+    sed 's/[(<].*//; s/ //g; /^$/d; s/^debhelper-compat$/debhelper/')
+  apt-get update >>"$log" 2>&1 || true
+  lagging=$(comm -12 \
+    <(apt-cache depends --recurse --installed --no-recommends --no-suggests \
+        --no-conflicts --no-breaks --no-replaces --no-enhances \
+        build-essential $depends | grep -v '^ ' | sort -u) \
+    <(apt list --upgradable 2>/dev/null | sed -n 's,/.*,,p' | sort -u))
+  [ -n "$lagging" ] || return 0
+  echo "packages: upgrading $(wc -w <<<"$lagging") that a Debian build uses, log $log"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --only-upgrade $lagging >>"$log" 2>&1; then
+    echo "packages: upgrading failed; the end of $log:"
+    tail -n 25 "$log" | sed 's/^/    /'
+    exit 1
+  fi
+  echo "packages: $(wc -w <<<"$lagging") upgraded ($(took $((SECONDS - start))))"
 }
 
 # One wine server for all the Windows runs, with its helper programs
