@@ -8,7 +8,7 @@
 # user idscan-build, made here if need be), under umask 077. Each release
 # is then held to what it promises: its archives sorted, owned by 0/0, of
 # modes 644 and 755 only, and holding the user's README (docs/user-readme.md
-# as it stands), the manual, the changelog and the notices; each Linux
+# with the release's version), the manual, the changelog and the notices; each Linux
 # program static and stripped; the README's download command picking and
 # checking each machine's archive; every file in SHA256SUMS. A commit
 # whose author's time is not its committer's gives its source release the
@@ -89,9 +89,11 @@ holds_documents() {  # WHAT LISTING [windows]
   [ "$2" = "$want" ] && ok "$1 holds $2" || fail "$1 holds: $2"
 }
 
-# An archive's README.md, on standard input, is the user's.
+# An archive's README.md, on standard input, is the user's, with this
+# version where it names one.
 users_readme() {  # WHAT
-  cmp -s - "$source/docs/user-readme.md" && ok "$1: README.md is docs/user-readme.md" ||
+  cmp -s - <(sed "s/VERSION/$version/g" "$source/docs/user-readme.md") &&
+    ok "$1: README.md is docs/user-readme.md" ||
     fail "$1: README.md is not docs/user-readme.md"
 }
 
@@ -125,7 +127,7 @@ release_holds() {  # DIST
   for tarball in "$dist"/idscan-"$version"-Linux-*.tar.gz; do
     name=$(basename "$tarball" .tar.gz)
     holds_documents "$name" "$(tar -tzf "$tarball" | sed -n "s|^$name/\(.\)|\1|p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-    tar -xzOf "$tarball" "$name/README.md" | users_readme "$name"
+    users_readme "$name" < <(tar -xzOf "$tarball" "$name/README.md")
     tar -xzf "$tarball" -C "$dist/.." "$name/idscan"
     program=$dist/../$name/idscan
     description=$(file -b "$program")
@@ -138,7 +140,7 @@ release_holds() {  # DIST
   for zip in "$dist"/idscan-"$version"-windows-*.zip; do
     name=$(basename "$zip" .zip)
     holds_documents "$name" "$(unzip -Z1 "$zip" | sed -n "s|^$name/||p" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')" windows
-    unzip -p "$zip" "$name/README.md" | users_readme "$name"
+    users_readme "$name" < <(unzip -p "$zip" "$name/README.md")
     # (zipinfo's first two lines name the zip, its last counts the entries)
     fixed_modes "$name.zip" "$(zipinfo "$zip" | sed '1,2d;$d')"
     # Info-ZIP's field 0x7875 holds the builder's user and group.
