@@ -215,7 +215,7 @@ package() {
   local clean="" status=0 arch
   arch=$(dpkg --print-architecture)
   bash scripts/build-deb.sh || return
-  # Every line it can pass (the README's Install says why not the other two).
+  # Every line it can pass (the README's Install says why not the others).
   hardening-check --nofortify --nocfprotection \
     build/deb/idscan-*/debian/idscan/usr/bin/idscan || return
   if [ "$(id -u)" = 0 ]; then
