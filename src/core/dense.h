@@ -11,7 +11,7 @@
 const bool kDenseScanBuilt = IDSCAN_DENSE_SCAN != 0;
 
 // Whether this processor runs the dense scan, as the start-up dispatch
-// chose it with the searches' form (search-x86.cc); scan_dense is called
+// chose it with the searches' form (choice-x86.cc); scan_dense is called
 // only where it does.
 extern const bool kDenseScanRuns;
 

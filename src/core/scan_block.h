@@ -45,7 +45,8 @@ Scan scan_start();
 // Runs the state machine from scan->next to scan->end, writing report
 // lines into `sink`. Returns true when the block is done; false when the
 // sink had no room for what comes next, or holds a span of the block, with
-// scan->next where to resume once it has been emptied.
+// scan->next where to resume once it has been emptied. Defined by the
+// processor family's choice file (choice-*.cc), over the form it chose.
 bool scan_block(Scan *scan, Sink *sink);
 
 // Ends a scan at end of input: an open text gets its line end. Returns

@@ -3,7 +3,7 @@
 #include <immintrin.h>
 
 #include "search-vector.h"
-#include "search-x86.h"
+#include "search.h"
 
 namespace {
 
@@ -11,6 +11,7 @@ struct Avx2 {
   using Vec = __m256i;
   static const size_t kBytes = 32;
   static const size_t kTurnVectors = 8;
+  static const bool kAtFirst = false;
   static Vec load(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   }
@@ -21,7 +22,9 @@ struct Avx2 {
   static Vec equal(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
   static Vec both(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec either(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-  static Vec lowest(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
+  static Vec at_most(Vec v, unsigned c) {
+    return equal(_mm256_min_epu8(v, splat(c)), v);
+  }
   static uint32_t mask(Vec v) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(v));
   }

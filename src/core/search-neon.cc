@@ -1,10 +1,9 @@
 // The searches with NEON, built from the same operations on aarch64 and on
 // 32-bit Arm (where only this file is compiled for NEON).
-#include "search-neon.h"
-
 #include <arm_neon.h>
 
 #include "search-vector.h"
+#include "search.h"
 
 namespace {
 
@@ -18,6 +17,7 @@ struct Neon {
   // Sixteen where the others take eight: 32-bit Arm's test for any set
   // byte passes through memory, and a longer turn takes it less often.
   static const size_t kTurnVectors = 16;
+  static const bool kAtFirst = false;
   static Vec load(const unsigned char *p) { return vld1q_u8(p); }
   // 32-bit Arm's loads take no offset, so a load at p + 2 would need an
   // address of its own; the extract costs one instruction there and here.
@@ -28,7 +28,9 @@ struct Neon {
   static Vec equal(Vec a, Vec b) { return vceqq_u8(a, b); }
   static Vec both(Vec a, Vec b) { return vandq_u8(a, b); }
   static Vec either(Vec a, Vec b) { return vorrq_u8(a, b); }
-  static Vec lowest(Vec a, Vec b) { return vminq_u8(a, b); }
+  static Vec at_most(Vec v, unsigned c) {
+    return equal(vminq_u8(v, splat(c)), v);
+  }
   // NEON has no byte mask: each byte keeps its own bit, and pairwise adds
   // fold the sixteen into two bytes.
   static uint32_t mask(Vec v) {

@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include "search-vector.h"
-#include "search-x86.h"
+#include "search.h"
 
 namespace {
 
@@ -11,6 +11,7 @@ struct Sse2 {
   using Vec = __m128i;
   static const size_t kBytes = 16;
   static const size_t kTurnVectors = 8;
+  static const bool kAtFirst = false;
   static Vec load(const unsigned char *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }
@@ -19,7 +20,9 @@ struct Sse2 {
   static Vec equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static Vec both(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec either(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  static Vec lowest(Vec a, Vec b) { return _mm_min_epu8(a, b); }
+  static Vec at_most(Vec v, unsigned c) {
+    return equal(_mm_min_epu8(v, splat(c)), v);
+  }
   static uint32_t mask(Vec v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(v));
   }

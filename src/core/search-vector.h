@@ -3,25 +3,31 @@
 //   V::kTurnVectors         how many vectors the loops test at once: the
 //                           loop's count and branch and the test for any
 //                           set byte come once a turn
-//   V::load(p)              kBytes bytes from p, unaligned
+//   V::kAtFirst             whether the marker loop tests '@' alone first,
+//                           and both bytes only in a turn that holds one:
+//                           where the test of both costs much more than
+//                           the test of one, as over words
+//   V::load(p)              kBytes bytes from p, unaligned (words: aligned,
+//                           as their searches start at a word's edge)
 //   V::two_on(p, here, next) the kBytes bytes from p + 2, where here and next
 //                           hold those from p and from p + kBytes: a load
 //                           again, or where a load takes no offset, a byte
 //                           extract of the two
 //   V::splat(c)             c in every byte
-//   V::equal(a, b)          all ones in each byte where a and b agree
+//   V::equal(a, b)          a set byte where a and b agree: all ones, or
+//                           (words) the top bit alone
 //   V::both(a, b), V::either(a, b)
-//   V::lowest(a, b)         the lower of each pair of bytes, unsigned
+//   V::at_most(v, c)        a set byte for each byte of v at most c, unsigned
 //   V::mask(v)              one bit per byte, from its top bit
 //   V::any(v)               whether any byte is not zero
-// Each instruction set's file (search-sse2.cc, search-avx2.cc,
-// search-neon.cc, search-vsx.cc) defines V; a processor's own file calls
-// its form, or picks one at start-up (search-x86.cc, search-arm.cc).
+// Each form's file (search-sse2.cc, search-avx2.cc, search-neon.cc,
+// search-vsx.cc, search-word.cc) defines V; the processor family's choice
+// file (choice-*.cc) has the scan call the form it chose.
 //
-// find_marker tests '@' at each position and '#' two bytes on at once, over
-// a whole turn of vectors, and checks the two bytes between only where both
-// hold. "@?#" is rare in any input, so the loop's one branch is almost never
-// taken; docs/design.md tells the forms that measured no faster.
+// The marker search tests '@' at each position and '#' two bytes on at once,
+// over a whole turn of vectors, and checks the two bytes between only where
+// both hold. "@?#" is rare in any input, so the loop's one branch is almost
+// never taken; docs/design.md tells the forms that measured no faster.
 #ifndef IDSCAN_CORE_SEARCH_VECTOR_H_
 #define IDSCAN_CORE_SEARCH_VECTOR_H_
 
@@ -38,6 +44,12 @@ namespace {
 const size_t kLookahead = kMarkerSize - 1;
 // Candidate starts are checked 64 at a time, one bit each.
 const size_t kMaskBytes = 64;
+
+// A set byte for each '@' in [p, p + kBytes).
+template <class V>
+typename V::Vec at_signs(const unsigned char *p) {
+  return V::equal(V::load(p), V::splat(kMarker[0]));
+}
 
 // A set byte for each start in [p, p + kBytes) with '@' there and '#' two
 // bytes on. Reads the 2 * kBytes bytes from p.
@@ -58,11 +70,11 @@ bool any_in_turn(const unsigned char *p) {
   return V::any(any);
 }
 
-// The same for [p, p + kMaskBytes), one bit each.
+// The same for [p, p + bytes), one bit each, bytes at most kMaskBytes.
 template <class V>
-uint64_t starts_mask(const unsigned char *p) {
+uint64_t starts_mask(const unsigned char *p, size_t bytes) {
   uint64_t mask = 0;
-  for (size_t i = 0; i < kMaskBytes / V::kBytes; i++)
+  for (size_t i = 0; i < bytes / V::kBytes; i++)
     mask |= uint64_t{V::mask(starts_at<V>(p + i * V::kBytes))}
             << (i * V::kBytes);
   return mask;
@@ -86,12 +98,11 @@ uint32_t terminators(const unsigned char *p) {
 // The highest terminator, CR; the bytes up to it are rare in text.
 const unsigned kLastTerminator = '\r';
 
-// A set byte for each byte up to CR in [p, p + kBytes): two operations
-// where the exact test takes five.
+// A set byte for each byte up to CR in [p, p + kBytes): one test (two
+// vector operations) where the exact test takes three and two more.
 template <class V>
 typename V::Vec low_bytes(const unsigned char *p) {
-  const typename V::Vec v = V::load(p);
-  return V::equal(V::lowest(v, V::splat(kLastTerminator)), v);
+  return V::at_most(V::load(p), kLastTerminator);
 }
 
 // Returns the first candidate in mask (bit i: '@' at p + i and '#' two bytes
@@ -111,17 +122,21 @@ template <class V>
 const unsigned char *find_marker_with(const unsigned char *p,
                                       const unsigned char *end) {
   const size_t turn = V::kTurnVectors * V::kBytes;
-  static_assert(turn % kMaskBytes == 0, "a turn is whole masks");
+  const size_t mask_bytes = turn < kMaskBytes ? turn : kMaskBytes;
+  static_assert(turn % mask_bytes == 0, "a turn is whole masks");
   // The turn's last '#' test may read the vector after it.
   const size_t reach = turn + V::kBytes;
   if (static_cast<size_t>(end - p) >= reach) {
     const unsigned char *last = end - reach;
     for (; p <= last; p += turn) {
+      if constexpr (V::kAtFirst)
+        if (!any_in_turn<V, at_signs<V>>(p))
+          continue;
       if (!any_in_turn<V, starts_at<V>>(p))
         continue;
-      for (size_t at = 0; at < turn; at += kMaskBytes)
+      for (size_t at = 0; at < turn; at += mask_bytes)
         if (const unsigned char *m =
-                check_candidates(p + at, starts_mask<V>(p + at)))
+                check_candidates(p + at, starts_mask<V>(p + at, mask_bytes)))
           return m;
     }
   }

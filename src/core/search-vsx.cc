@@ -1,9 +1,8 @@
 // The searches with VSX and POWER8's bit gather, on little-endian POWER.
-#include "search-vsx.h"
-
 #include <altivec.h>
 
 #include "search-vector.h"
+#include "search.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ struct Vsx {
   // Sixteen would leave the compiler too few registers to hold each
   // load's offset.
   static const size_t kTurnVectors = 8;
+  static const bool kAtFirst = false;
   static Vec load(const unsigned char *p) {
     Vec v;
     __asm__("lxvd2x %x0,%y1"
@@ -45,7 +45,9 @@ struct Vsx {
   }
   static Vec both(Vec a, Vec b) { return vec_and(a, b); }
   static Vec either(Vec a, Vec b) { return vec_or(a, b); }
-  static Vec lowest(Vec a, Vec b) { return vec_min(a, b); }
+  static Vec at_most(Vec v, unsigned c) {
+    return equal(vec_min(v, splat(c)), v);
+  }
   // The gathered bits land in the doubleword at the register's big end,
   // element 1 on little-endian.
   static uint32_t mask(Vec v) {

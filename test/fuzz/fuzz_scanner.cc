@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the block scanner, cut into blocks of sizes
 // the fuzzer picks, and holds the output to the byte-at-a-time reference.
-// Holds every vector search to its plain version on the same bytes too.
+// Holds every form of the searches that this processor runs to the plain
+// one on the same bytes too.
 //
 // Input: one byte that picks the cutting and, when odd, the terminal's
 // escaped output, then the bytes to scan. Small
@@ -12,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "choice.h"
 #include "core_output.h"
-#include "cpu.h"
 #include "reference_scanner.h"
-#include "search-x86.h"
 #include "search.h"
 
 static std::string scan_in_blocks(const unsigned char *data, size_t size,
@@ -37,14 +37,24 @@ static std::string scan_in_blocks(const unsigned char *data, size_t size,
   return scan_blocks(data, data + size, cuts, how % 2 == 1);
 }
 
+// Every form this processor runs, the plain one's answer on the same bytes.
 static void check_searches(const unsigned char *p, const unsigned char *end) {
-  if (find_marker_sse2(p, end) != find_marker_plain(p, end) ||
-      find_terminator_sse2(p, end) != find_terminator_plain(p, end))
-    abort();
-  if (cpu_features().avx2 &&
-      (find_marker_avx2(p, end) != find_marker_plain(p, end) ||
-       find_terminator_avx2(p, end) != find_terminator_plain(p, end)))
-    abort();
+  struct Form {
+    bool runs;
+    Search *marker, *terminator;
+  };
+  static const CpuFeatures cpu = cpu_features();
+  const Form kForms[] = {
+      {true, find_marker_word, find_terminator_word},
+      {cpu.sse2, find_marker_sse2, find_terminator_sse2},
+      {cpu.avx2, find_marker_avx2, find_terminator_avx2},
+  };
+  const unsigned char *marker = find_marker_plain(p, end);
+  const unsigned char *terminator = find_terminator_plain(p, end);
+  for (const Form &form : kForms)
+    if (form.runs && (form.marker(p, end) != marker ||
+                      form.terminator(p, end) != terminator))
+      abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -1,13 +1,17 @@
 #!/bin/bash
 # A 32-bit x86 program must run on a processor without SSE2: only the
-# searches chosen at start-up may use vector registers.
+# SSE2 and AVX2 forms of the searches, which the start-up choice calls only
+# where the processor has them, may use vector registers.
 #   vector-registers.sh OBJDUMP OBJECT...
 # Disassembles the objects and names every other function that uses an
 # xmm or ymm register.
 set -u
 objdump=$1
 shift
-allowed='find_(marker|terminator)_(sse2|avx2)|[(]anonymous namespace[)]::(Sse2|Avx2|equal_at|starts_at|any_starts|starts_mask|terminators|find_(marker|terminator)_with)'
+# The forms' entry points, and what search-vector.h instantiates over their
+# vector types where the compiler leaves it out of line.
+ns='[(]anonymous namespace[)]::'
+allowed="^find_(marker|terminator)_(sse2|avx2)[(]|^$ns((Sse2|Avx2)::|(at_signs|starts_at|any_in_turn|starts_mask|terminator_bytes|terminators|low_bytes|find_(marker|terminator)_with)<${ns}(Sse2|Avx2)[,>])"
 # A generator expression hands a list of objects over as one argument.
 objects=()
 for arg in "$@"; do
@@ -20,5 +24,5 @@ done
   END {
     for (f in bad) { print "uses vector registers: " f; n++ }
     if (n > 0) exit 1
-    print "only the dispatched searches use vector registers"
+    print "only the SSE2 and AVX2 searches use vector registers"
   }'

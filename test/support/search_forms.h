@@ -17,6 +17,11 @@
 // apart.
 const char kMarkerBytes[] = {'@', '(', '#', ')'};
 
+// A marker's last three bytes after "@A": a test for zero bytes that
+// subtracts one from each borrows through the 'A' ('@' + 1) after a true
+// '@', and a form that took it would find a marker at the 'A'.
+const char kBorrowedMarker[] = {'@', 'A', '(', '#', ')'};
+
 // Every start and end within a buffer of bytes that make the vector loops
 // stop (marker pieces, terminators, near misses), compared with the plain
 // search. Start and end at every offset cover every alignment and every
@@ -41,6 +46,10 @@ inline void expect_same(Search *fast, Search *plain, size_t found,
       size_t at = rng() % (buf.size() - 3);
       memcpy(&buf[at], kMarkerBytes, kMarkerSize);
       ASSERT_TRUE(is_marker(&buf[at])) << "round " << round;
+    }
+    if (round % 3 == 1) {  // no marker, but one for a borrowing test
+      size_t at = rng() % (buf.size() - sizeof kBorrowedMarker + 1);
+      memcpy(&buf[at], kBorrowedMarker, sizeof kBorrowedMarker);
     }
     for (size_t from = 0; from < 70; from++) {
       const size_t first =

@@ -1,6 +1,11 @@
+// The choice on x86, once at start-up, from what the processor reports:
+// AVX2, SSE2 or, on a processor without SSE2, the plain form, and the
+// dense scan (search-sse2.cc, search-avx2.cc, dense-x86_64.cc).
 #include <cpuid.h>
 
-#include "cpu.h"
+#include "choice.h"
+#include "dense.h"
+#include "scan_loop.h"
 
 // Where CPUID tells of each feature.
 const uint32_t kSse2 = 1u << 26;        // leaf 1, EDX
@@ -64,4 +69,21 @@ bool dense_scan_form(CpuFeatures cpu) {
 StartUpChoice choice_from(const CpuidWords &words) {
   const CpuFeatures cpu = features_from(words);
   return StartUpChoice{search_form(cpu), dense_scan_form(cpu)};
+}
+
+static const StartUpChoice kChoice = choice_from(cpuid_words());
+
+// Read only once the program runs, after this file's start-up has made it.
+const bool kDenseScanRuns = kDenseScanBuilt && kChoice.dense;
+
+void choose_search(unsigned long) {}
+
+SearchForm search_form_in_use() { return kChoice.search; }
+
+bool scan_block(Scan *scan, Sink *sink) {
+  if (kChoice.search == kAvx2Search)
+    return scan_as<kAvx2Search>(scan, sink);
+  if (kChoice.search == kSse2Search)
+    return scan_as<kSse2Search>(scan, sink);
+  return scan_as<kPlainSearch>(scan, sink);
 }

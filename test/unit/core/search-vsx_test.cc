@@ -1,8 +1,6 @@
-// ppc64el's VSX searches, which find_marker and find_terminator always call
-// there.
+// ppc64el's VSX searches, which the scan always calls there.
 #include <gtest/gtest.h>
 
-#include "search-vsx.h"
 #include "search.h"
 #include "search_forms.h"
 

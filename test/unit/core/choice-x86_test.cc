@@ -1,37 +1,15 @@
-#include "search-x86.h"
-
+// The start-up choice on x86: the features as CPUID and XGETBV report
+// them, and the forms and the dense scan they choose.
 #include <cpuid.h>
 #include <gtest/gtest.h>
 #include <immintrin.h>
 #include <stdint.h>
 #include <stdio.h>
 
-#include "cpu.h"
+#include "choice.h"
 #include "dense.h"
-#include "search.h"
-#include "search_forms.h"
 
 namespace {
-
-// Each vector form of each search against the plain one.
-TEST(SearchX86, EachFormMatchesPlain) {
-  struct Row {
-    const char *form;
-    bool CpuFeatures::*needs;
-    Search *marker, *terminator;
-  };
-  const Row kRows[] = {
-      {"SSE2", &CpuFeatures::sse2, find_marker_sse2, find_terminator_sse2},
-      {"AVX2", &CpuFeatures::avx2, find_marker_avx2, find_terminator_avx2},
-  };
-  for (const Row &row : kRows) {
-    if (!(cpu_features().*row.needs)) {
-      printf("no %s on this processor: its row is skipped\n", row.form);
-      continue;
-    }
-    expect_form_matches_plain(row.form, row.marker, row.terminator);
-  }
-}
 
 // Each feature's bit where the processor's manual places it, and the
 // register states (XCR0) the system must save before it may be used.
@@ -158,20 +136,12 @@ TEST(StartUpChoice, FollowsTheFeatures) {
   }
 }
 
-// The form each search calls on the processor it runs on is the one the
+// The form the scan calls on the processor it runs on is the one the
 // start-up choice names: under Pentium III, which the emulator lets run
 // vector instructions all the same, only this shows the plain search in
 // use.
-TEST(StartUpChoice, EachSearchCallsTheChosenForm) {
-  const SearchForm form = search_form(cpu_features());
-  auto pick = [form](Search *plain, Search *sse2, Search *avx2) {
-    return form == kAvx2Search ? avx2 : form == kSse2Search ? sse2 : plain;
-  };
-  EXPECT_EQ(marker_search_in_use(),
-            pick(find_marker_plain, find_marker_sse2, find_marker_avx2));
-  EXPECT_EQ(
-      terminator_search_in_use(),
-      pick(find_terminator_plain, find_terminator_sse2, find_terminator_avx2));
+TEST(StartUpChoice, TheScanCallsTheChosenForm) {
+  EXPECT_EQ(search_form_in_use(), search_form(cpu_features()));
 }
 
 // The dense scan runs by the same reading of the processor and the system
