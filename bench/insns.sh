@@ -37,7 +37,7 @@ declare -A libs=([x86_64]=/usr/lib/x86_64-linux-gnu [i686]=/usr/i686-linux-gnu/l
   [s390x]=/usr/s390x-linux-gnu/lib [ppc64el]=/usr/powerpc64le-linux-gnu/lib
   [riscv64]=/usr/riscv64-linux-gnu/lib)
 declare -A form=([x86_64]=AVX2 [i686]=SSE2 [aarch64]=NEON [armhf]=NEON
-  [s390x]="none (memchr)" [ppc64el]=VSX [riscv64]="none")
+  [s390x]="none (memchr)" [ppc64el]=VSX [riscv64]="64-bit words")
 arches="x86_64 i686 aarch64 armhf s390x ppc64el riscv64"
 corpora="libs random headers"
 
