@@ -220,23 +220,29 @@ string lines_of(size_t length, size_t count) {
   return lines;
 }
 
-TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
-  SKIP_WITHOUT_DENSE_SCAN();
-  string input;
-  for (int i = 0; i < 100; i++)
-    input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+// Runs the dense scan over `input`, holds the lines it wrote to the
+// reference's over the bytes it took, and returns how many it took.
+size_t dense_taken(const string &input) {
   const unsigned char *p = guarded_copy(bytes(input), input.size());
   unsigned char out[4096];
   size_t written;
   bool copying;
   const unsigned char *q =
       dense(p, p + input.size(), out, sizeof out, &written, &copying);
-  ASSERT_GE(q - p, 64);  // it took windows, not the line-by-line path
-  const string taken(reinterpret_cast<const char *>(p),
-                     static_cast<size_t>(q - p));
+  const string taken = input.substr(0, static_cast<size_t>(q - p));
   EXPECT_EQ(
       string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
       reference_scan(taken));
+  return taken.size();
+}
+
+TEST(DenseScan, TakesWindowsWhereMarkersCrowd) {
+  SKIP_WITHOUT_DENSE_SCAN();
+  string input;
+  for (int i = 0; i < 100; i++)
+    input += "@(#)v1." + std::to_string(i) + (i % 7 == 0 ? "\r" : "\n");
+  // it took windows, not the line-by-line path
+  EXPECT_GE(dense_taken(input), 64u);
 }
 
 // It stops at the first window in which no marker ends, inside the text
@@ -257,18 +263,8 @@ TEST(DenseScan, LeavesAtAWindowWithNoMarkerEnd) {
       if (!ends)
         break;
     }
-    const unsigned char *p = guarded_copy(bytes(input), input.size());
-    unsigned char out[4096];
-    size_t written;
-    bool copying;
-    const unsigned char *q =
-        dense(p, p + input.size(), out, sizeof out, &written, &copying);
-    EXPECT_EQ(static_cast<size_t>(q - p), stop) << length;
-    const string taken = input.substr(0, static_cast<size_t>(q - p));
-    EXPECT_EQ(
-        string(reinterpret_cast<char *>(out), written) + (copying ? "\n" : ""),
-        reference_scan(taken))
-        << length;
+    SCOPED_TRACE(length);
+    EXPECT_EQ(dense_taken(input), stop);
   }
 }
 
