@@ -65,6 +65,9 @@ typename V::Vec starts_at(const unsigned char *p) {
 template <class V, typename V::Vec (*test)(const unsigned char *)>
 bool any_in_turn(const unsigned char *p) {
   typename V::Vec any = test(p);
+  // Unrolled at any optimisation, so that a distribution's -O2 keeps a
+  // turn's loads and tests in registers as -O3 does.
+#pragma GCC unroll 16
   for (size_t i = 1; i < V::kTurnVectors; i++)
     any = V::either(any, test(p + i * V::kBytes));
   return V::any(any);
