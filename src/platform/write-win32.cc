@@ -109,25 +109,42 @@ static Outcome write_console(HANDLE console, const unsigned char *p, size_t n,
 // there holds goes out as one write here, however many line ends it has.
 static unsigned char crlf[2 * kSinkSize];
 
+// The descriptors whose last write ended between a CR and its LF: a cancel
+// may leave part of a write (a pipe on Windows takes part of a write and
+// waits for the rest), and the next write then starts with that LF alone,
+// so that the line comes out once and whole.
+static unsigned lf_due;
+
 // How many of the bytes at p went out in the first `wrote` bytes of their
-// CR LF form.
-static size_t taken_by(const unsigned char *p, size_t wrote) {
+// CR LF form, where the first byte is an LF whose CR has gone out already
+// if `cr_gone`; sets *split where the last of them to go out was a CR
+// without its LF.
+static size_t taken_by(const unsigned char *p, size_t wrote, bool cr_gone,
+                       bool *split) {
   size_t at = 0;
-  for (size_t used = 0; used < wrote; at++)
-    used += p[at] == '\n' ? 2 : 1;
+  *split = false;
+  for (size_t used = 0; used < wrote; at++) {
+    const size_t cost = p[at] == '\n' && !(at == 0 && cr_gone) ? 2 : 1;
+    if (used + cost > wrote) {
+      *split = true;
+      break;
+    }
+    used += cost;
+  }
   return at;
 }
 
 // Writes [p, p + n) with CR LF line ends, each write ending at a line end
 // where the buffer holds one; sets *taken to the bytes of p that went out.
-static Outcome write_crlf(HANDLE h, const unsigned char *p, size_t n,
+static Outcome write_crlf(int fd, HANDLE h, const unsigned char *p, size_t n,
                           size_t *taken) {
+  const bool cr_gone = has(lf_due, fd) && p[0] == '\n';
   size_t used = 0;
   size_t at = 0;
   size_t whole_used = 0;  // through the last line end, in crlf and in p
   size_t whole_at = 0;
   for (; at < n && used + 2 <= sizeof crlf; at++) {
-    if (p[at] == '\n')
+    if (p[at] == '\n' && !(at == 0 && cr_gone))
       crlf[used++] = '\r';
     crlf[used++] = p[at];
     if (p[at] == '\n') {
@@ -141,7 +158,12 @@ static Outcome write_crlf(HANDLE h, const unsigned char *p, size_t n,
   }
   size_t wrote;
   const Outcome outcome = write_raw(h, crlf, used, &wrote);
-  *taken = wrote == used ? at : taken_by(p, wrote);
+  bool split = false;
+  *taken = wrote == used ? at : taken_by(p, wrote, cr_gone, &split);
+  if (split || (cr_gone && *taken == 0))
+    lf_due |= 1u << fd;
+  else
+    lf_due &= ~(1u << fd);
   return outcome;
 }
 
@@ -154,7 +176,7 @@ static Outcome write_text(int fd, HANDLE h, const unsigned char *p, size_t n,
   *done = 0;
   while (*done < n) {
     size_t taken;
-    const Outcome outcome = write_crlf(h, p + *done, n - *done, &taken);
+    const Outcome outcome = write_crlf(fd, h, p + *done, n - *done, &taken);
     *done += taken;
     if (outcome != kDone)
       return outcome;

@@ -16,6 +16,35 @@
 #include "write.h"
 #include "write_bounds.h"
 
+// A pipe on Windows may take part of a write and wait for the rest, and a
+// cancel then leaves that part (wine's pipes take all or nothing). So the
+// program's WriteFile comes here: where a cut is due, it takes that many
+// bytes of the write and fails as cancelled; else it is the system's.
+static size_t cut_after = 0;
+static bool cut_due = false;
+
+static BOOL WINAPI write_file(HANDLE h, LPCVOID p, DWORD n, LPDWORD done,
+                              LPOVERLAPPED io) {
+  static const auto system_write =
+      reinterpret_cast<decltype(&WriteFile)>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WriteFile")));
+  if (!cut_due || cut_after >= n)
+    return system_write(h, p, n, done, io);
+  cut_due = false;
+  DWORD part = 0;
+  system_write(h, p, static_cast<DWORD>(cut_after), &part, io);
+  *done = part;
+  SetLastError(ERROR_OPERATION_ABORTED);
+  return FALSE;
+}
+
+// The import library's pointer to WriteFile, which every call goes through.
+#ifdef _WIN64
+decltype(&WriteFile) write_file_import asm("__imp_WriteFile") = write_file;
+#else
+decltype(&WriteFile) write_file_import asm("__imp__WriteFile@20") = write_file;
+#endif
+
 namespace {
 
 // A reader that has closed before the write (ERROR_NO_DATA), and one that
@@ -99,6 +128,37 @@ TEST(WriteWin32, TextModeWritesEndAtLineEnds) {
       want += text + "\r\n";
     }
     text_mode_writes(lines, want, with_full_line);
+  }
+}
+
+// A write into a text-mode descriptor cut after each of its bytes, CR LF
+// cut between the two among them, then cut again with nothing taken, and
+// then tried again from where it was cut, as the output side tries it:
+// every line comes out once and whole.
+TEST(WriteWin32, WriteCutShortAnywhereLeavesLinesWhole) {
+  const std::string lines = "\tone\n\ttwo\n";
+  const std::string want = "\tone\r\n\ttwo\r\n";
+  for (size_t cut = 1; cut < want.size(); cut++) {
+    const int fd = open_bounded();
+    ASSERT_GE(fd, 0);
+    _setmode(fd, _O_TEXT);
+    ready_output(fd, kReports);
+    const auto *p = reinterpret_cast<const unsigned char *>(lines.data());
+    cut_after = cut;
+    cut_due = true;
+    size_t done;
+    EXPECT_EQ(write_some(fd, p, lines.size(), &done), kCutShort);
+    cut_after = 0;  // and once more with nothing taken
+    cut_due = true;
+    size_t none;
+    EXPECT_EQ(write_some(fd, p + done, lines.size() - done, &none), kCutShort);
+    EXPECT_EQ(none, 0u) << "cut after " << cut << " bytes, then none";
+    size_t rest;
+    EXPECT_EQ(write_some(fd, p + done, lines.size() - done, &rest), kDone);
+    std::string all;
+    for (const std::string &write : close_bounded(fd))
+      all += write;
+    EXPECT_EQ(all, want) << "cut after " << cut << " bytes";
   }
 }
 
