@@ -40,6 +40,15 @@ TEST(Wtf8, EveryNameComesBackAsItWas) {
       {L"low\xDC00", "low\xed\xb0\x80"},
       {L"\xDC00\xD800", "\xed\xb0\x80\xed\xa0\x80"},  // reversed: no pair
       {L"end\xD800", "end\xed\xa0\x80"},
+      // The first three-byte forms, whose lead byte E0 carries no bits.
+      {L"\u0800", "\xe0\xa0\x80"},
+      {L"a\u0abc-\u0fff", "a\xe0\xaa\xbc-\xe0\xbf\xbf"},
+      {L"\u07ff\u0800", "\xdf\xbf\xe0\xa0\x80"},
+      // Two lone high surrogates in a row, and lone lows, are no pair.
+      {L"\xD800\xD800", "\xed\xa0\x80\xed\xa0\x80"},
+      {L"hi\xDBFF\xDBFF.bin", "hi\xed\xaf\xbf\xed\xaf\xbf.bin"},
+      {L"\xDFFF\xDC00", "\xed\xbf\xbf\xed\xb0\x80"},
+      {L"\xDBFF\xDFFF", "\xf4\x8f\xbf\xbf"},  // the last pair
   };
   for (const Case &c : cases) {
     EXPECT_EQ(wtf8(c.name), c.bytes);
