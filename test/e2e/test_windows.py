@@ -70,6 +70,48 @@ def test_windows_path_past_the_plain_limit(program):
                              0)
 
 
+def bounded_run(program, *args, most=64 << 10):
+    """A run whose standard output, a pipe, is read up to `most` bytes: one
+    that writes more, as a line given again and again, is ended there, its
+    status saying so."""
+    with open("err", "w+b") as err:
+        proc = subprocess.Popen(program.argv(*args), env=program.env(),
+                                stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=err)
+        out = b""
+        while len(out) <= most:
+            chunk = proc.stdout.read1(most + 1 - len(out))
+            if not chunk:
+                break
+            out += chunk
+        if len(out) > most:
+            proc.kill()
+        proc.stdout.close()
+        status = proc.wait()
+        if len(out) > most:
+            status = "ended after writing more than %d bytes" % most
+        err.seek(0)
+        return harness.Result(out, err.read(), status)
+
+
+# A FIFO, which is read overlapped, and files on disk, which are not: each
+# file's lines once. A file on disk read as the FIFO before it was would
+# give its first block again and again.
+@pytest.mark.parametrize("paths", [["fifo", "disk"], ["disk", "fifo", "disk"]],
+                         ids=["a FIFO, then a file", "a file, a FIFO, a file"])
+def test_windows_fifo_then_file_on_disk(program, paths):
+    os.mkfifo("fifo")
+    write("disk", b"@(#)disk\n")
+    writer = subprocess.Popen(["sh", "-c", "printf '@(#)fifo\\n' >fifo"])
+    try:
+        result = bounded_run(program, *paths)
+    finally:
+        writer.kill()
+        writer.wait()
+    want = b"".join(b"\t%s\n" % p.encode() for p in paths)
+    assert tuple(result) == (program.text(want), b"", 0)
+
+
 def console_text(shown):
     """What a console showed, as text: wine's console draws spaces as cursor
     moves (ESC [ N C) and brackets its drawing with other sequences."""
