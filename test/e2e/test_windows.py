@@ -9,7 +9,9 @@ import fcntl
 import os
 import random
 import re
+import signal
 import subprocess
+import time
 
 import pytest
 
@@ -184,6 +186,53 @@ def test_windows_interrupt_cuts_a_waiting_read_short(program, holder):
     assert tuple(result) == (program.text(b"\twhole\n"), b"", 58)
     assert result.ended_after < 1.5, \
         "ended %.2f s after Ctrl-C, by the grace time" % result.ended_after
+
+
+def interrupted_at_random(program, trials):
+    """Runs reading the FIFO `moments`, given a line and held open, each
+    sent SIGINT (which wine turns into Ctrl-C) at a random moment of the
+    20 ms after its line is out, which shows that it catches interrupts:
+    at the read's wait, or on its way there. The runs that did not end by
+    it with nothing on standard error, and how they ended."""
+    os.mkfifo("moments")
+    wrong = []
+    for trial in range(trials):
+        holder = os.open("moments", os.O_RDWR)  # a writer that stays
+        os.write(holder, b"@(#)a\n")
+        with open("err", "w+b") as err:
+            proc = subprocess.Popen(program.argv("moments"), env=program.env(),
+                                    stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=err)
+            line = program.text(b"\ta\n")
+            out = harness.read_until(proc.stdout.fileno(), line)
+            time.sleep(random.uniform(0, 0.02))
+            proc.send_signal(signal.SIGINT)
+            out = harness.read_until(proc.stdout.fileno(), line + b"!", out)
+            proc.stdout.close()
+            status = proc.wait()
+            err.seek(0)
+            told = err.read()
+        os.close(holder)
+        if (out, told, status) != (line, b"", 58):
+            wrong.append("run %d: status %s, stdout %r, stderr %r"
+                         % (trial + 1, status, out, told[:200]))
+    return wrong
+
+
+# Ctrl-C at random moments, once the run shows it catches them: each run
+# ends with 0xC000013A, of which a POSIX parent sees 0x3A, with its line
+# and nothing on standard error. Ended by the main thread while the
+# handler's thread was still ending, a run was at times killed instead,
+# or told of a "client error".
+# That race lost 2 to 16 runs in 100 under wine64, none in 90 of the
+# 32-bit program under qemu, whose runs cost three times as much: there
+# 30 runs check the rest.
+@pytest.mark.deadline(60)
+def test_windows_interrupt_at_random_moments(program):
+    runs = 100 if os.path.basename(program.launcher[0]) == "wine64" else 30
+    wrong = interrupted_at_random(program, runs)
+    assert not wrong, "%d of %d runs: %s" % (len(wrong), runs,
+                                             "; ".join(wrong[:5]))
 
 
 def marked(text_size):
