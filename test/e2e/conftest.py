@@ -216,6 +216,10 @@ class DeadlinePassed(Exception):
     pass
 
 
+class WineSaid(Exception):
+    """A case failed where wine wrote an error of its own."""
+
+
 # The case that runs now: why it is being stopped, once its deadline has
 # passed; None where no case runs, so that a late signal stops nothing.
 running = {"case": None, "why": None}
@@ -330,6 +334,19 @@ def pytest_runtest_makereport(item, call):
                 passed.__traceback__ = call.excinfo.tb
             call.excinfo = pytest.ExceptionInfo.from_exc_info(
                 (DeadlinePassed, passed, passed.__traceback__))
+    elif call.when == "call" and call.excinfo and harness.wine_errors and \
+            not call.excinfo.errisinstance(pytest.skip.Exception):
+        # The reason names wine's error first: the program did not write it.
+        try:
+            raise WineSaid("wine's own error, not the program's: %s; then %s"
+                           % (harness.wine_errors[0],
+                              call.excinfo.exconly().splitlines()[0]))
+        except WineSaid as said:
+            said.__traceback__ = call.excinfo.tb
+            call.excinfo = pytest.ExceptionInfo.from_exc_info(
+                (WineSaid, said, said.__traceback__))
+    if call.when == "call":
+        harness.wine_errors.clear()
     outcome = yield
     report = outcome.get_result()
     if call.when != "call":

@@ -130,6 +130,12 @@ def read_sizes(path):
     sizes.path = os.path.abspath(path)
 
 
+# Lines of standard error that wine writes of its own, not the program: a
+# failing case that met one says so (conftest.py).
+WINE_SAYS = re.compile(rb"^(wine client error|wine: ).*", re.M)
+wine_errors = []
+
+
 @dataclasses.dataclass
 class Result:
     out: bytes
@@ -137,10 +143,13 @@ class Result:
     status: object  # an int, or why there is none
     held_at_signal: int = 0
     ended_after: float = 0  # seconds from the signal to the end of the run
+    ended_unsent: bool = False  # the run ended before the signal was sent
 
     def __post_init__(self):
         if self.status in CRASHED:
             crashes.append(self.status)
+        wine_errors.extend(m.group().decode(errors="replace")
+                           for m in WINE_SAYS.finditer(self.err or b""))
 
     def __iter__(self):
         return iter((self.out, self.err, self.status))
@@ -726,6 +735,7 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
             err.write(b"[a signal %s at start ended the run]\n"
                       % at_start.encode())
     held = _held(output, reader) if reader is not None and output != "pipe" else 0
+    unsent = proc.poll() is not None
     proc.send_signal(number)
     sent = time.monotonic()
     reading[0] = reading[0] or output == "paused-pipe"
@@ -762,7 +772,7 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
         got = out.read()
         out.close()
     return Result(got, told, status, held_at_signal=held,
-                  ended_after=ended_after)
+                  ended_after=ended_after, ended_unsent=unsent)
 
 
 # What `interrupted` accepts of standard output, besides the exact bytes:
@@ -836,8 +846,10 @@ def interrupted(program, signame, output, feed, want_out, want_err, *args,
         want_status = -signal.SIGTERM
     else:
         want_status = -getattr(signal, "SIG" + re.split("[-+]", signame)[0])
-    assert result.status == want_status, "%s: ended with %s, not %s" % (
-        row, result.status, want_status)
+    unsent = ", on its own before the signal was sent, with %d bytes " \
+        "out" % len(result.out) if result.ended_unsent else ""
+    assert result.status == want_status, "%s: ended with %s, not %s%s" % (
+        row, result.status, want_status, unsent)
     out = result.out
     if isinstance(want_out, StartOf):
         want = program.text(want_out.want)

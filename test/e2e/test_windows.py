@@ -213,7 +213,7 @@ def interrupted_at_random(program, trials):
             err.seek(0)
             told = err.read()
         os.close(holder)
-        if (out, told, status) != (line, b"", 58):
+        if tuple(harness.Result(out, told, status)) != (line, b"", 58):
             wrong.append("run %d: status %s, stdout %r, stderr %r"
                          % (trial + 1, status, out, told[:200]))
     return wrong

@@ -5,7 +5,9 @@
 # no dpkg architecture or binfmt_misc entry is added.
 #
 #   wine32.sh PROGRAM.exe [ARG...]
-#   wine32.sh --start | --stop     (a session that stays, for many runs)
+#   wine32.sh --start [SECONDS] | --stop
+#                  (a session that stays, for many runs: for ever, or
+#                  SECONDS after its last program has ended)
 #   wine32.sh --mirror [APT_ETC_FOLDER [CODENAME]]   (the mirror it would use)
 #
 # The first run sets everything up (a minute or two, about 200 MB
@@ -149,7 +151,7 @@ if [ "${1:-}" = --start ]; then
   # run then takes about a second instead of starting wine afresh. Its
   # helper programs hold the standard streams they were started with.
   export WINEPREFIX=$root/prefix
-  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+  "$wineserver" "-p${2:-}" </dev/null >/dev/null 2>&1 || true
   run_wine wineboot </dev/null >/dev/null 2>&1
   exit 0
 fi
