@@ -10,7 +10,9 @@ import os
 import random
 import re
 import signal
+import struct
 import subprocess
+import termios
 import time
 
 import pytest
@@ -233,6 +235,75 @@ def test_windows_interrupt_at_random_moments(program):
     wrong = interrupted_at_random(program, runs)
     assert not wrong, "%d of %d runs: %s" % (len(wrong), runs,
                                              "; ".join(wrong[:5]))
+
+
+def unread(fd):
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def running_as(program, not_in):
+    """The process that runs the program, not as an argument of `not_in`'s."""
+    path = os.fsencode(program.path)
+    for name in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if path in words and os.fsencode(not_in) not in words:
+            return int(name)
+    return None
+
+
+def relayed_and_read_slowly(program, holder, *args):
+    """Runs the program from the holder (relay), its standard output a
+    Windows pipe, which a cancel cuts short, copied to a pipe of a page
+    here; once that has been full for a while, sends the program SIGINT
+    (Ctrl-C) and then reads slowly, a KiB every 25 ms, about 40 KiB a
+    second. The holder ends with the program's status."""
+    reader, out = os.pipe()
+    fcntl.fcntl(out, harness.F_SETPIPE_SZ, 4096)
+    with open("err", "w+b") as err:
+        proc = subprocess.Popen(
+            program.launcher + [holder, "relay", program.path] + list(args),
+            stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+            env=program.env())
+        os.close(out)
+        before, same = -1, 0
+        while same < 20 and proc.poll() is None:
+            now = unread(reader)
+            same = same + 1 if now == before and now > 0 else 0
+            before = now
+            time.sleep(0.01)
+        target = running_as(program, holder)
+        assert target, "the program's process was not found"
+        os.kill(target, signal.SIGINT)
+        got = b""
+        while True:
+            time.sleep(0.025)
+            chunk = os.read(reader, 1024)
+            if not chunk:
+                break
+            got += chunk
+        os.close(reader)
+        status = proc.wait()
+        err.seek(0)
+        return harness.Result(got, err.read(), status)
+
+
+# Ctrl-C while the output, a Windows pipe, waits for its reader, which
+# then reads slowly, for about a second in all: the writes cut short are
+# tried again through the grace time, so every line found (the whole
+# file's, which fit in the output buffer) arrives.
+@pytest.mark.deadline(30)
+def test_windows_interrupt_with_output_read_slowly(program, holder):
+    data = harness.many_lines()
+    write("lines", data)
+    result = relayed_and_read_slowly(program, holder, "lines")
+    want = program.text(harness.reports(data))
+    assert (result.err, result.status) == (b"", 58)
+    assert result.out == want, "%d bytes of the %d found" % (
+        len(result.out), len(want))
 
 
 def marked(text_size):
