@@ -194,10 +194,10 @@ def interrupted_at_random(program, trials):
     """Runs reading the FIFO `moments`, given a line and held open, each
     sent SIGINT (which wine turns into Ctrl-C) at a random moment of the
     20 ms after its line is out, which shows that it catches interrupts:
-    at the read's wait, or on its way there. The runs that did not end by
-    it with nothing on standard error, and how they ended."""
+    at the read's wait, or on its way there. The first run that did not
+    end by it with nothing on standard error, and how it ended; None where
+    every run did."""
     os.mkfifo("moments")
-    wrong = []
     for trial in range(trials):
         holder = os.open("moments", os.O_RDWR)  # a writer that stays
         os.write(holder, b"@(#)a\n")
@@ -209,16 +209,16 @@ def interrupted_at_random(program, trials):
             out = harness.read_until(proc.stdout.fileno(), line)
             time.sleep(random.uniform(0, 0.02))
             proc.send_signal(signal.SIGINT)
-            out = harness.read_until(proc.stdout.fileno(), line + b"!", out)
+            out += harness.read_all(proc.stdout.fileno())
             proc.stdout.close()
             status = proc.wait()
             err.seek(0)
             told = err.read()
         os.close(holder)
         if tuple(harness.Result(out, told, status)) != (line, b"", 58):
-            wrong.append("run %d: status %s, stdout %r, stderr %r"
-                         % (trial + 1, status, out, told[:200]))
-    return wrong
+            return "run %d of %d: status %s, stdout %r, stderr %r" % (
+                trial + 1, trials, status, out, told[:200])
+    return None
 
 
 # Ctrl-C at random moments, once the run shows it catches them: each run
@@ -233,8 +233,7 @@ def interrupted_at_random(program, trials):
 def test_windows_interrupt_at_random_moments(program):
     runs = 100 if os.path.basename(program.launcher[0]) == "wine64" else 30
     wrong = interrupted_at_random(program, runs)
-    assert not wrong, "%d of %d runs: %s" % (len(wrong), runs,
-                                             "; ".join(wrong[:5]))
+    assert not wrong, wrong
 
 
 def unread(fd):
