@@ -33,20 +33,23 @@ static volatile ULONGLONG grace_end = 0;  // in GetTickCount64's milliseconds
 // Cuts short the marked call the main thread waits in. Where nothing does
 // (under wine, a write into a POSIX pipe whose reader has stopped: the
 // cancel finds nothing to cancel), the same call still waiting after the
-// grace time, counted from the interrupt or from the main thread's start
-// of it, ends the process, as the system ends it where a closing
-// console's handler returns.
+// grace time, counted from the first tick that saw it wait or from the
+// main thread's start of the grace time, ends the process, as the system
+// ends it where a closing console's handler returns. Counted on the
+// clock, not in ticks: on a busy machine ticks come late (200 of them
+// took 6.9 s beside eight busy processes on one core).
 static void CALLBACK tick(void *, BOOLEAN) {
-  static LONG stuck = -1;  // the call that waits, and for how many ticks
-  static DWORD ticks = 0;
+  static LONG stuck = -1;  // the call that waits, and since when
+  static ULONGLONG since = 0;
   const LONG wait = waits_begun;
   if (in_wait == 0)
     return;
   CancelSynchronousIo(main_thread);
+  const ULONGLONG now = GetTickCount64();
   if (wait != stuck) {
     stuck = wait;
-    ticks = 0;
-  } else if (++ticks >= kGraceSeconds * 1000 / kTickMs || grace_over()) {
+    since = now;
+  } else if (now - since >= kGraceSeconds * 1000 || grace_over()) {
     TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
   }
 }
