@@ -27,6 +27,7 @@ volatile LONG waits_begun = 0;
 static HANDLE main_thread;
 static HANDLE woken;
 static HANDLE ticker;
+static HANDLE ticker_runs;  // set by the ticker's first tick, at start
 static HANDLE noting;  // the thread of the handler that noted, if it returns
 static volatile ULONGLONG grace_end = 0;  // in GetTickCount64's milliseconds
 
@@ -41,6 +42,12 @@ static volatile ULONGLONG grace_end = 0;  // in GetTickCount64's milliseconds
 static void CALLBACK tick(void *, BOOLEAN) {
   static LONG stuck = -1;  // the call that waits, and since when
   static ULONGLONG since = 0;
+  static bool ran = false;
+  if (!ran) {
+    ran = true;
+    SetEvent(ticker_runs);
+    return;
+  }
   const LONG wait = waits_begun;
   if (in_wait == 0)
     return;
@@ -84,10 +91,16 @@ void catch_interrupts() {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
                   &main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
   woken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // Made here, not by the handler: a thread that starts while the main
-  // thread ends the process made wine fail its start (a "client error").
-  CreateTimerQueueTimer(&ticker, nullptr, tick, nullptr, kNotYet, 0,
-                        WT_EXECUTEINTIMERTHREAD);
+  // Made here, not by the handler, and waited for until its thread runs: a
+  // thread that starts while the main thread ends the process made wine
+  // fail its start (a "client error"), also where a run with nothing to do
+  // ended at once (3 runs in 300 beside two busy processes). Its first
+  // tick comes at once, the next in about 49 days, or when the handler
+  // changes it.
+  ticker_runs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (CreateTimerQueueTimer(&ticker, nullptr, tick, nullptr, 0, kNotYet,
+                            WT_EXECUTEINTIMERTHREAD))
+    WaitForSingleObject(ticker_runs, INFINITE);
   catching = kCatching;
   SetConsoleCtrlHandler(note, TRUE);
 }
