@@ -647,8 +647,9 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
 
     The run is under way once a stalled output is full; once `under_way`,
     if given, or the whole line of "whole-and-half", is all in the output;
-    for "endless-text" once a long text has begun to go out; else after a
-    moment."""
+    for "endless-text" once a long text has begun to go out; else, for a
+    Windows run, once its output has begun, which alone shows that it
+    catches interrupts; else after a moment."""
     signame, _, second = signame.partition("+")
     signame, _, at_start = signame.partition("-")
     first = getattr(signal, "SIG" + signame)
@@ -724,6 +725,10 @@ def interrupt(program, signame, output, feed, *args, env=None, err_to_out=False,
     elif feed == "endless-text":
         # A long text has begun to go out.
         while out_size() < (1 << 18) and proc.poll() is None:
+            got = bounded(got + a_moment())
+    elif program.windows:
+        # wine shows no wait: only output tells that the run catches them.
+        while out_size() == 0 and proc.poll() is None:
             got = bounded(got + a_moment())
     else:
         # The program waits, or scans a file it has begun to read.
