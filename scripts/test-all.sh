@@ -4,8 +4,9 @@
 # another output buffer and read block (ci-sizes, whose tests take the
 # build's sizes; not the reruns under valgrind and qemu, nor the ssh
 # check), the same under AddressSanitizer and UBSan with the plain search,
-# a minute of fuzzing (which holds the vector searches to the plain ones
-# under the sanitizers), and the Windows builds.
+# a minute of fuzzing (which holds every form of the searches that this
+# machine runs to the plain ones under the sanitizers), and the Windows
+# builds.
 # The x86-64 Linux tests run again under qemu on processors without AVX2,
 # and the Linux tool is built as a static program for x86-64, i686,
 # aarch64, armhf, s390x, ppc64el and riscv64 and tested under qemu-user

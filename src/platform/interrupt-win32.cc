@@ -4,9 +4,9 @@
 #include "wait-win32.h"
 
 // The handler only takes note, as on POSIX: it marks the interrupt, wakes
-// a read that waits, starts the ticker that cuts short a write that
-// waits, and returns. The main thread alone writes, counts the grace time
-// and ends the process.
+// an overlapped read that waits, starts the ticker that cuts short any
+// other call that waits, and returns. The main thread alone writes,
+// counts the grace time and ends the process.
 
 // The status of a console program that Ctrl-C ends.
 const UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT

@@ -10,9 +10,9 @@ const unsigned kGraceSeconds = 2;
 // From here on an interrupt only takes note of itself, and a call that
 // waits is cut short by it, so that the run learns of it: on POSIX at
 // once, also where it came just before the wait (wait-posix.h); on
-// Windows a read at once, and a write by a timer's thread every few
-// milliseconds. An interrupt that was ignored when the tool started stays
-// ignored.
+// Windows a read of a pipe, FIFO or device at once, and any other call by
+// a timer's thread every few milliseconds. An interrupt that was ignored
+// when the tool started stays ignored.
 void catch_interrupts();
 
 // Whether an interrupt has come.
