@@ -13,8 +13,9 @@ struct Output {
   Sink sink;  // what the core writes into
   int fd;
   // The most whole lines one write holds: on a pipe or a FIFO, what the
-  // system writes whole (PIPE_BUF); SIZE_MAX elsewhere. A longer line goes
-  // out alone, in larger writes.
+  // system writes whole (PIPE_BUF; on a Windows pipe 4096 bytes, CR LF line
+  // ends included); SIZE_MAX elsewhere. A longer line goes out alone, in
+  // larger writes.
   size_t write_limit;
 };
 
