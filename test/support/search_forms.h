@@ -1,4 +1,4 @@
-// Holds a vector form of the two searches to the plain ones.
+// Holds a form of the two searches to the plain ones.
 #ifndef IDSCAN_TEST_SEARCH_FORMS_H_
 #define IDSCAN_TEST_SEARCH_FORMS_H_
 
