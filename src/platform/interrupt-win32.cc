@@ -10,7 +10,7 @@
 
 // The status of a console program that Ctrl-C ends.
 const UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-// After an interrupt the ticker looks every tick for a write that waits.
+// After an interrupt the ticker looks every tick for a call that waits.
 const DWORD kTickMs = 10;
 // Far longer than a handler that only takes note takes to return.
 const DWORD kHandlerEndMs = 1000;
